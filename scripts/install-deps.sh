@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing for a step:
+#   build  compilers, CMake, SDL 1.2, SDL_ttf 2.0, the font, GoogleTest, Xlib
+#   run    build, plus Xvfb (with xauth), xdotool and ImageMagick for a run without a display
+#   test   build, plus what the tests start: Xvfb and xdotool
+# Needs root for apt-get; uses sudo when not root.
+set -euo pipefail
+
+packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-ttf2.0-dev
+  fonts-liberation2 libgtest-dev libx11-dev)
+case "${1:-build}" in
+build) ;;
+run) packages+=(xvfb xauth xdotool imagemagick) ;;
+test) packages+=(xvfb xdotool) ;;
+*)
+  echo "usage: $0 [build|run|test]" >&2
+  exit 2
+  ;;
+esac
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if ((${#missing[@]} == 0)); then
+  echo "==> Debian packages: all there"
+  exit 0
+fi
+
+sudo=()
+if ((EUID != 0)); then
+  sudo=(sudo)
+fi
+echo "==> installing Debian packages: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

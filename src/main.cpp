@@ -1,0 +1,199 @@
+// firsttest: the first program to run on the GP2X. It brings up SDL, a
+// 320x240x16 display, joystick 0 and a TrueType font, draws two lines of text
+// every frame until Start, Ctrl+C or a window close, shows a shutdown screen
+// and, on the handheld, hands the device back to its menu program.
+//
+// Build with FIRSTTEST_HANDHELD defined for the GP2X; without it this is the
+// desktop program.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef FIRSTTEST_HANDHELD
+#include <unistd.h>
+#endif
+
+namespace {
+
+using u8 = unsigned char;
+
+// The GP2X's controls as SDL reports them: buttons of joystick 0.
+enum MAP_KEY {
+  VK_UP,
+  VK_UP_LEFT,
+  VK_LEFT,
+  VK_DOWN_LEFT,
+  VK_DOWN,
+  VK_DOWN_RIGHT,
+  VK_RIGHT,
+  VK_UP_RIGHT,
+  VK_START,
+  VK_SELECT,
+  VK_FL,
+  VK_FR,
+  VK_FA,
+  VK_FB,
+  VK_FX,
+  VK_FY,
+  VK_VOL_UP,
+  VK_VOL_DOWN,
+  VK_TAT
+};
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 240;
+constexpr int kScreenDepth = 16;
+constexpr const char *kFontPath = "./data/arial.ttf";
+constexpr u8 kFontSize = 12;
+
+struct Colour {
+  int r, g, b;
+};
+
+constexpr Colour kBlack = {0, 0, 0};
+constexpr Colour kWhite = {255, 255, 255};
+constexpr Colour kRed = {255, 0, 0};
+constexpr Colour kYellow = {255, 255, 0};
+
+struct FrameText {
+  const char *text;
+  int x, y;
+  Colour colour;
+};
+
+#ifdef FIRSTTEST_HANDHELD
+constexpr FrameText kFrameTexts[] = {
+    {"First test program.", 10, 10, kBlack},
+    {"Press start to exit", 10, 30, kBlack},
+};
+#else
+// Each line in black one pixel down and right, then in white: a drop shadow.
+constexpr FrameText kFrameTexts[] = {
+    {"Quillane's Test Program.", 10, 10, kBlack},
+    {"Quillane's Test Program.", 9, 9, kWhite},
+    {"Press CTRL-C to exit", 10, 30, kBlack},
+    {"Press CTRL-C to exit", 9, 29, kWhite},
+};
+#endif
+
+SDL_Surface *screen = nullptr;
+SDL_Joystick *joy = nullptr;
+TTF_Font *font = nullptr;
+
+void LoadFont(u8 size) { font = TTF_OpenFont(kFontPath, size); }
+
+void drawText(SDL_Surface *screen, const char *string, int x, int y, int fR,
+              int fG, int fB) {
+  SDL_Color foregroundColor = {static_cast<Uint8>(fR), static_cast<Uint8>(fG),
+                               static_cast<Uint8>(fB), 0};
+  SDL_Surface *textSurface =
+      TTF_RenderText_Blended(font, string, foregroundColor);
+  // SDL_ttf renders nothing for an empty string.
+  if (textSurface == nullptr) {
+    return;
+  }
+  SDL_Rect textLocation = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0,
+                           0};
+  SDL_UpperBlit(textSurface, nullptr, screen, &textLocation);
+  SDL_FreeSurface(textSurface);
+}
+
+void fillScreen(Colour colour) {
+  SDL_FillRect(screen, nullptr,
+               SDL_MapRGB(screen->format, static_cast<Uint8>(colour.r),
+                          static_cast<Uint8>(colour.g),
+                          static_cast<Uint8>(colour.b)));
+}
+
+bool isExitRequest(const SDL_Event &event) {
+  switch (event.type) {
+  case SDL_KEYDOWN:
+    return event.key.keysym.sym == SDLK_c &&
+           (event.key.keysym.mod & (KMOD_LCTRL | KMOD_RCTRL)) != 0;
+  case SDL_JOYBUTTONDOWN:
+    return event.jbutton.button == VK_START;
+  case SDL_QUIT:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The one exit handler: every exit after SDL has started comes through here.
+void Terminate() {
+  SDL_FreeSurface(screen);
+  if (font != nullptr) {
+    TTF_CloseFont(font);
+  }
+  TTF_Quit();
+#ifdef FIRSTTEST_HANDHELD
+  // Give the device back to its menu. When this works nothing after it runs;
+  // when it fails the process ends with the status given to exit().
+  chdir("/usr/gp2x");
+  execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", nullptr);
+#else
+  SDL_Quit();
+#endif
+}
+
+} // namespace
+
+// On Windows SDL.h renames this to SDL_main, which SDL's own entry calls.
+int main(int /*argc*/, char * /*argv*/[]) {
+  // Audio is started although nothing plays: the chain under test includes it.
+  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+    fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+    exit(1);
+  }
+  // Registered before anything can fail, so every later exit releases the
+  // libraries and, on the handheld, still returns to the menu.
+  atexit(Terminate);
+
+  SDL_ShowCursor(0);
+  screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, kScreenDepth, 0);
+  if (screen == nullptr) {
+    fprintf(stderr, "Couldn't set %dx%dx%d video mode: %s\n", kScreenWidth,
+            kScreenHeight, kScreenDepth, SDL_GetError());
+    exit(2);
+  }
+
+  if (SDL_NumJoysticks() > 0) {
+    joy = SDL_JoystickOpen(0);
+    if (joy == nullptr) {
+      fprintf(stderr, "Couldn't open joystick 0: %s\n", SDL_GetError());
+    }
+  }
+
+  // A failure here shows up as the font failure below.
+  TTF_Init();
+  LoadFont(kFontSize);
+  if (font == nullptr) {
+    fprintf(stderr, "Could not load font");
+    exit(2);
+  }
+
+  int done = 0;
+  SDL_Event event;
+  while (done == 0) {
+    // Drain the whole queue, even once a stop has been asked for.
+    while (SDL_PollEvent(&event) != 0) {
+      if (isExitRequest(event)) {
+        done = 1;
+      }
+    }
+    fillScreen(kRed);
+    for (const FrameText &line : kFrameTexts) {
+      drawText(screen, line.text, line.x, line.y, line.colour.r,
+               line.colour.g, line.colour.b);
+    }
+    SDL_Flip(screen);
+  }
+
+  fillScreen(kYellow);
+  drawText(screen, "Shutting down...", 10, 10, kBlack.r, kBlack.g, kBlack.b);
+  SDL_Flip(screen);
+  exit(0);
+}

@@ -1,0 +1,422 @@
+#include "program.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace firsttest {
+
+namespace {
+
+std::string setting(const char *name, const char *fallback) {
+  const char *value = getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+// Where the programs and the hooks were built; the ARM run points these at
+// its own build.
+std::string programPath(Target target) {
+  return setting("FIRSTTEST_PROGRAM_DIR", FIRSTTEST_PROGRAM_DIR) + "/" +
+         (target == Target::Handheld ? "firsttest" : "firsttest-desktop");
+}
+
+std::vector<std::string> words(const std::string &text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) {
+    result.push_back(word);
+  }
+  return result;
+}
+
+// How the program binary is started: natively through env(1) so that only the
+// program itself gets the hooks, or by the launcher given in
+// FIRSTTEST_LAUNCHER (for example an emulator), with the hooks passed on.
+std::vector<std::string> launcher() {
+  std::string hooks = setting("FIRSTTEST_HOOKS", FIRSTTEST_HOOKS);
+  const char *custom = getenv("FIRSTTEST_LAUNCHER");
+  if (custom != nullptr && *custom != '\0') {
+    std::vector<std::string> result = words(custom);
+    for (std::string &word : result) {
+      if (word == "{hooks}") {
+        word = hooks;
+      }
+    }
+    return result;
+  }
+  return {"env", "LD_PRELOAD=" + hooks};
+}
+
+void setEnv(std::vector<std::string> &env, const std::string &entry) {
+  std::string name = entry.substr(0, entry.find('='));
+  env.erase(std::remove_if(env.begin(), env.end(),
+                           [&](const std::string &e) {
+                             return e.compare(0, name.size() + 1,
+                                              name + "=") == 0;
+                           }),
+            env.end());
+  if (entry.find('=') != std::string::npos) {
+    env.push_back(entry);
+  }
+}
+
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    result.push_back(line);
+  }
+  return result;
+}
+
+// The display's format, as the hooks logged it; 16-bit 5-6-5 if not logged.
+SDL_Surface *displayLike(const std::vector<std::string> &log) {
+  int bpp = 16;
+  unsigned r = 0xf800, g = 0x07e0, b = 0x001f;
+  for (const std::string &line : log) {
+    if (line.rfind("screen ", 0) == 0) {
+      sscanf(line.c_str(), "screen %d %x %x %x", &bpp, &r, &g, &b);
+    }
+  }
+  return SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, bpp, r, g, b, 0);
+}
+
+TTF_Font *testFont() {
+  static TTF_Font *font = [] {
+    TTF_Init();
+    TTF_Font *opened = TTF_OpenFont(fontPath().c_str(), 12);
+    if (opened == nullptr) {
+      throw std::runtime_error("cannot open " + fontPath());
+    }
+    return opened;
+  }();
+  return font;
+}
+
+} // namespace
+
+const char *targetName(Target target) {
+  return target == Target::Handheld ? "handheld" : "desktop";
+}
+
+void PrintTo(Target target, std::ostream *out) { *out << targetName(target); }
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string fontPath() {
+  return setting("FIRSTTEST_PROGRAM_DIR", FIRSTTEST_PROGRAM_DIR) +
+         "/data/arial.ttf";
+}
+
+std::string toolPath(const char *name) {
+  return std::string(FIRSTTEST_TOOLS_DIR) + "/" + name;
+}
+
+Frame::Frame(SDL_Surface *surface, std::string name)
+    : surface_(surface, SDL_FreeSurface), name_(std::move(name)) {}
+
+Uint32 Frame::pixel(int x, int y) const {
+  const SDL_Surface *s = surface_.get();
+  const Uint8 *row = static_cast<const Uint8 *>(s->pixels) + y * s->pitch;
+  switch (s->format->BytesPerPixel) {
+  case 2:
+    return reinterpret_cast<const Uint16 *>(row)[x];
+  case 4:
+    return reinterpret_cast<const Uint32 *>(row)[x];
+  default:
+    throw std::runtime_error("unexpected display depth");
+  }
+}
+
+Uint32 Frame::map(Uint8 r, Uint8 g, Uint8 b) const {
+  return SDL_MapRGB(surface_->format, r, g, b);
+}
+
+std::string Frame::rgb(int x, int y) const {
+  Uint8 r, g, b;
+  SDL_GetRGB(pixel(x, y), surface_->format, &r, &g, &b);
+  std::ostringstream out;
+  out << "(" << int(r) << ", " << int(g) << ", " << int(b) << ")";
+  return out.str();
+}
+
+int Result::flips() const {
+  int count = 0;
+  for (const std::string &line : log) {
+    count += line.rfind("flip ", 0) == 0 ? 1 : 0;
+  }
+  return count;
+}
+
+pid_t Result::pid() const {
+  for (const std::string &line : log) {
+    size_t at = line.find(" pid=");
+    if (line.rfind("SDL_Init ", 0) == 0 && at != std::string::npos) {
+      return atoi(line.c_str() + at + 5);
+    }
+  }
+  return -1;
+}
+
+bool Result::logged(const std::string &line) const {
+  return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+std::vector<std::string>
+Result::calls(const std::vector<std::string> &prefixes) const {
+  std::vector<std::string> result;
+  for (const std::string &line : log) {
+    for (const std::string &prefix : prefixes) {
+      if (line.rfind(prefix, 0) == 0) {
+        result.push_back(line);
+        break;
+      }
+    }
+  }
+  return result;
+}
+
+std::string Result::summary() const {
+  std::ostringstream out;
+  out << "status " << status << (timedOut ? " (killed: it hung)" : "")
+      << ", " << flips() << " flips, standard error \"" << err << "\"";
+  return out.str();
+}
+
+Process::Process(const Options &options) : options_(options) {
+  std::string pattern =
+      (fs::temp_directory_path() /
+       (std::string("firsttest-") + targetName(options.target) + "-XXXXXX"))
+          .string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp: " + std::string(strerror(errno)));
+  }
+  dir_ = pattern;
+  fs::create_directory(dir_ + "/frames");
+  if (options.font) {
+    fs::create_directory(dir_ + "/data");
+    fs::create_symlink(fontPath(), dir_ + "/data/arial.ttf");
+  }
+
+  std::vector<std::string> env = {
+      "PATH=" + setting("PATH", "/usr/bin:/bin"),
+      "SDL_VIDEODRIVER=dummy",
+      "SDL_AUDIODRIVER=dummy",
+      "FIRSTTEST_HOOK_LOG=" + dir_ + "/hooks.log",
+      "FIRSTTEST_MENU_RECORD=" + dir_ + "/menu.txt",
+  };
+  if (getenv("LD_LIBRARY_PATH") != nullptr) {
+    env.push_back(std::string("LD_LIBRARY_PATH=") + getenv("LD_LIBRARY_PATH"));
+  }
+  if (options.frames) {
+    env.push_back("FIRSTTEST_HOOK_FRAMES=" + dir_ + "/frames");
+  }
+  if (!options.events.empty()) {
+    env.push_back("FIRSTTEST_HOOK_EVENTS=" + options.events);
+  }
+  for (const std::string &entry : options.env) {
+    setEnv(env, entry);
+  }
+
+  std::vector<std::string> argv = options.prefix;
+  for (const std::string &word : launcher()) {
+    argv.push_back(word);
+  }
+  argv.push_back(programPath(options.target));
+
+  std::vector<char *> cargv, cenv;
+  for (std::string &word : argv) {
+    cargv.push_back(word.data());
+  }
+  cargv.push_back(nullptr);
+  for (std::string &entry : env) {
+    cenv.push_back(entry.data());
+  }
+  cenv.push_back(nullptr);
+
+  std::string err = dir_ + "/stderr.txt", out = dir_ + "/stdout.txt";
+  pid_ = fork();
+  if (pid_ == 0) {
+    setpgid(0, 0);
+    if (chdir(dir_.c_str()) != 0 ||
+        freopen("/dev/null", "r", stdin) == nullptr ||
+        freopen(out.c_str(), "w", stdout) == nullptr ||
+        freopen(err.c_str(), "w", stderr) == nullptr) {
+      _exit(126);
+    }
+    environ = cenv.data();
+    execvp(cargv[0], cargv.data());
+    _exit(127);
+  }
+  if (pid_ < 0) {
+    throw std::runtime_error("fork: " + std::string(strerror(errno)));
+  }
+}
+
+Process::~Process() {
+  if (pid_ > 0 && status_ == -1) {
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool Process::running() {
+  if (status_ != -1) {
+    return false;
+  }
+  int status;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    status_ = status;
+    return false;
+  }
+  return true;
+}
+
+Result Process::finish() {
+  Result result;
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::seconds(options_.timeoutSeconds);
+  while (running()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(-pid_, SIGKILL);
+      result.timedOut = true;
+      waitpid(pid_, &status_, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  result.status = WIFEXITED(status_) ? WEXITSTATUS(status_)
+                                     : 128 + WTERMSIG(status_);
+  result.dir = dir_;
+  result.err = readFile(dir_ + "/stderr.txt");
+  result.log = lines(readFile(dir_ + "/hooks.log"));
+  result.menu = readFile(dir_ + "/menu.txt");
+
+  std::vector<fs::path> bitmaps;
+  for (const auto &entry : fs::directory_iterator(dir_ + "/frames")) {
+    bitmaps.push_back(entry.path());
+  }
+  std::sort(bitmaps.begin(), bitmaps.end());
+  SDL_Surface *like = displayLike(result.log);
+  for (const fs::path &path : bitmaps) {
+    SDL_Surface *loaded = SDL_LoadBMP(path.c_str());
+    if (loaded == nullptr) {
+      throw std::runtime_error("cannot read " + path.string());
+    }
+    result.frames.emplace_back(
+        SDL_ConvertSurface(loaded, like->format, SDL_SWSURFACE),
+        path.filename().string());
+    SDL_FreeSurface(loaded);
+  }
+  SDL_FreeSurface(like);
+  return result;
+}
+
+Result run(const Options &options) {
+  Process process(options);
+  Result result = process.finish();
+  if (getenv("FIRSTTEST_KEEP_RUNS") == nullptr) {
+    fs::remove_all(result.dir);
+  }
+  return result;
+}
+
+std::vector<Text> frameTexts(Target target) {
+  if (target == Target::Handheld) {
+    return {{"First test program.", 10, 10, 0, 0, 0},
+            {"Press start to exit", 10, 30, 0, 0, 0}};
+  }
+  return {{"Quillane's Test Program.", 10, 10, 0, 0, 0},
+          {"Quillane's Test Program.", 9, 9, 255, 255, 255},
+          {"Press CTRL-C to exit", 10, 30, 0, 0, 0},
+          {"Press CTRL-C to exit", 9, 29, 255, 255, 255}};
+}
+
+std::vector<Text> shutdownTexts() {
+  return {{"Shutting down...", 10, 10, 0, 0, 0}};
+}
+
+Frame expectedFrame(const Frame &like, Uint8 r, Uint8 g, Uint8 b,
+                    const std::vector<Text> &texts) {
+  const SDL_PixelFormat *format = like.surface()->format;
+  SDL_Surface *surface = SDL_CreateRGBSurface(
+      SDL_SWSURFACE, like.width(), like.height(), format->BitsPerPixel,
+      format->Rmask, format->Gmask, format->Bmask, 0);
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, r, g, b));
+  for (const Text &text : texts) {
+    SDL_Color colour = {text.r, text.g, text.b, 0};
+    SDL_Surface *rendered =
+        TTF_RenderText_Blended(testFont(), text.text.c_str(), colour);
+    if (rendered != nullptr) {
+      SDL_Rect at = {static_cast<Sint16>(text.x), static_cast<Sint16>(text.y),
+                     0, 0};
+      SDL_BlitSurface(rendered, nullptr, surface, &at);
+      SDL_FreeSurface(rendered);
+    }
+  }
+  return Frame(surface, "expected");
+}
+
+std::string difference(const Frame &actual, const Frame &expected) {
+  if (actual.width() != expected.width() ||
+      actual.height() != expected.height()) {
+    return actual.name() + " is " + std::to_string(actual.width()) + "x" +
+           std::to_string(actual.height());
+  }
+  int count = 0;
+  std::string first;
+  for (int y = 0; y < actual.height(); ++y) {
+    for (int x = 0; x < actual.width(); ++x) {
+      if (actual.pixel(x, y) != expected.pixel(x, y)) {
+        if (count++ == 0) {
+          first = "(" + std::to_string(x) + ", " + std::to_string(y) +
+                  ") is " + actual.rgb(x, y) + ", want " +
+                  expected.rgb(x, y);
+        }
+      }
+    }
+  }
+  if (count == 0) {
+    return "";
+  }
+  return actual.name() + ": " + std::to_string(count) +
+         " pixels differ, first " + first;
+}
+
+std::string allPixels(const Frame &frame, Uint8 r, Uint8 g, Uint8 b,
+                      const char *colourName) {
+  Uint32 want = frame.map(r, g, b);
+  for (int y = 0; y < frame.height(); ++y) {
+    for (int x = 0; x < frame.width(); ++x) {
+      if (frame.pixel(x, y) != want) {
+        return frame.name() + ": pixel (" + std::to_string(x) + ", " +
+               std::to_string(y) + ") is " + frame.rgb(x, y) + ", want " +
+               colourName;
+      }
+    }
+  }
+  return "";
+}
+
+} // namespace firsttest

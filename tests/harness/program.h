@@ -1,0 +1,109 @@
+// Runs the built programs as a user would, with the preloaded hooks, and
+// hands back what came out: exit status, standard error, the hooks' log and
+// the flipped frames.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace firsttest {
+
+enum class Target { Handheld, Desktop };
+
+const char *targetName(Target target);
+void PrintTo(Target target, std::ostream *out);
+
+struct Options {
+  Target target = Target::Desktop;
+  std::string events = {};         // FIRSTTEST_HOOK_EVENTS
+  std::vector<std::string> env = {}; // extra NAME=VALUE settings, last wins
+  bool font = true;                // data/arial.ttf in the working directory
+  bool frames = true;              // save every flipped frame
+  std::vector<std::string> prefix = {}; // command that runs the program
+  int timeoutSeconds = 30;
+};
+
+// One flipped frame, held in the display's own pixel format so that colours
+// compare at the display's 16-bit precision.
+class Frame {
+public:
+  Frame(SDL_Surface *surface, std::string name);
+  int width() const { return surface_->w; }
+  int height() const { return surface_->h; }
+  Uint32 pixel(int x, int y) const;
+  Uint32 map(Uint8 r, Uint8 g, Uint8 b) const;
+  std::string rgb(int x, int y) const;
+  const std::string &name() const { return name_; }
+  SDL_Surface *surface() const { return surface_.get(); }
+
+private:
+  std::shared_ptr<SDL_Surface> surface_;
+  std::string name_;
+};
+
+struct Result {
+  int status = -1; // exit status, or 128 + signal
+  bool timedOut = false;
+  std::string err; // standard error, byte for byte
+  std::vector<std::string> log;
+  std::vector<Frame> frames;
+  std::string menu; // what the menu program's stand-in wrote down, if it ran
+  std::string dir; // the working directory it ran in
+
+  int flips() const;
+  pid_t pid() const; // as the program saw itself at SDL_Init
+  bool logged(const std::string &line) const;
+  // Log lines that start with one of the prefixes, in order.
+  std::vector<std::string> calls(const std::vector<std::string> &prefixes) const;
+  std::string summary() const; // for failure messages
+};
+
+// A program that has been started and not yet waited for.
+class Process {
+public:
+  explicit Process(const Options &options);
+  ~Process();
+  pid_t pid() const { return pid_; }
+  const std::string &dir() const { return dir_; }
+  bool running();
+  Result finish();
+
+private:
+  Options options_;
+  std::string dir_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+Result run(const Options &options);
+
+// The frame the program should show: background, then texts in order.
+struct Text {
+  std::string text;
+  int x, y;
+  Uint8 r, g, b;
+};
+Frame expectedFrame(const Frame &like, Uint8 r, Uint8 g, Uint8 b,
+                    const std::vector<Text> &texts);
+
+std::vector<Text> frameTexts(Target target);
+std::vector<Text> shutdownTexts();
+
+// Empty when the frames are the same; otherwise says where they differ.
+std::string difference(const Frame &actual, const Frame &expected);
+
+// Empty when every pixel has the colour; otherwise names the first that
+// has not.
+std::string allPixels(const Frame &frame, Uint8 r, Uint8 g, Uint8 b,
+                      const char *colourName);
+
+std::string readFile(const std::string &path);
+std::string fontPath();
+std::string toolPath(const char *name);
+
+} // namespace firsttest

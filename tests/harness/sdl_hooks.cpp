@@ -1,0 +1,305 @@
+// Preloaded into the programs under test (LD_PRELOAD). It wraps a few SDL,
+// SDL_ttf and libc calls to script input, record what the program does and
+// save every flipped frame, all driven by environment variables:
+//
+//   FIRSTTEST_HOOK_LOG      file that receives one line per call of interest
+//   FIRSTTEST_HOOK_FRAMES   folder that receives frame-NNNN.bmp for every flip
+//   FIRSTTEST_HOOK_KEEP     keep only the newest N frames (long runs)
+//   FIRSTTEST_HOOK_EVENTS   events pushed into SDL's queue before the first
+//                           poll after a given number of flips, for example
+//                           "0:key/99/0x40;3:jdown/8,quit"
+//   FIRSTTEST_HOOK_FAIL     SDL_SetVideoMode or SDL_JoystickOpen: that call
+//                           fails with an SDL error
+//   FIRSTTEST_HOOK_BUTTONS  button count reported for a joystick device that
+//                           is not a real one (a named pipe)
+//   FIRSTTEST_HOOK_TEXT     every string rendered is replaced by this one
+//
+// Event specs: key/SYM/MOD, keyup/SYM/MOD, jdown/B, jup/B, axis/A/V, hat/V,
+// ball, motion, mdown/B, active, quit.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/joystick.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <typename Fn> Fn real(const char *name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+const char *setting(const char *name) {
+  const char *value = getenv(name);
+  return (value != nullptr && *value != '\0') ? value : nullptr;
+}
+
+void log(const char *format, ...) {
+  static int fd = -2;
+  if (fd == -2) {
+    const char *path = setting("FIRSTTEST_HOOK_LOG");
+    fd = path == nullptr ? -1
+                         : open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
+                                0644);
+  }
+  if (fd < 0) {
+    return;
+  }
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  int length = vsnprintf(line, sizeof line - 1, format, args);
+  va_end(args);
+  if (length < 0) {
+    return;
+  }
+  if (length > static_cast<int>(sizeof line) - 2) {
+    length = sizeof line - 2;
+  }
+  line[length++] = '\n';
+  (void)!write(fd, line, length);
+}
+
+bool failing(const char *function) {
+  const char *fail = setting("FIRSTTEST_HOOK_FAIL");
+  return fail != nullptr && strcmp(fail, function) == 0;
+}
+
+int flips = 0;
+int lastInjected = -1;
+
+struct ScriptedEvent {
+  int frame;
+  SDL_Event event;
+};
+
+SDL_Event parseEvent(const std::string &spec) {
+  std::vector<std::string> f;
+  std::stringstream in(spec);
+  for (std::string part; std::getline(in, part, '/');) {
+    f.push_back(part);
+  }
+  auto number = [&](size_t i) {
+    return i < f.size() ? static_cast<int>(strtol(f[i].c_str(), nullptr, 0))
+                        : 0;
+  };
+  SDL_Event e;
+  memset(&e, 0, sizeof e);
+  const std::string &kind = f.empty() ? spec : f[0];
+  if (kind == "key" || kind == "keyup") {
+    e.type = kind == "key" ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = kind == "key" ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = static_cast<SDLKey>(number(1));
+    e.key.keysym.mod = static_cast<SDLMod>(number(2));
+  } else if (kind == "jdown" || kind == "jup") {
+    e.type = kind == "jdown" ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    e.jbutton.state = kind == "jdown" ? SDL_PRESSED : SDL_RELEASED;
+    e.jbutton.button = static_cast<Uint8>(number(1));
+  } else if (kind == "axis") {
+    e.type = SDL_JOYAXISMOTION;
+    e.jaxis.axis = static_cast<Uint8>(number(1));
+    e.jaxis.value = static_cast<Sint16>(number(2));
+  } else if (kind == "hat") {
+    e.type = SDL_JOYHATMOTION;
+    e.jhat.value = static_cast<Uint8>(number(1));
+  } else if (kind == "ball") {
+    e.type = SDL_JOYBALLMOTION;
+    e.jball.xrel = 8;
+  } else if (kind == "motion") {
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 8;
+    e.motion.y = 8;
+  } else if (kind == "mdown") {
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = static_cast<Uint8>(number(1));
+  } else if (kind == "active") {
+    e.type = SDL_ACTIVEEVENT;
+  } else if (kind == "quit") {
+    e.type = SDL_QUIT;
+  } else {
+    fprintf(stderr, "sdl_hooks: unknown event '%s'\n", spec.c_str());
+    abort();
+  }
+  return e;
+}
+
+const std::vector<ScriptedEvent> &script() {
+  static std::vector<ScriptedEvent> events = [] {
+    std::vector<ScriptedEvent> parsed;
+    const char *text = setting("FIRSTTEST_HOOK_EVENTS");
+    std::stringstream in(text != nullptr ? text : "");
+    for (std::string group; std::getline(in, group, ';');) {
+      size_t colon = group.find(':');
+      int frame = atoi(group.substr(0, colon).c_str());
+      std::stringstream specs(group.substr(colon + 1));
+      for (std::string spec; std::getline(specs, spec, ',');) {
+        parsed.push_back({frame, parseEvent(spec)});
+      }
+    }
+    return parsed;
+  }();
+  return events;
+}
+
+void saveFrame(SDL_Surface *surface) {
+  const char *folder = setting("FIRSTTEST_HOOK_FRAMES");
+  if (folder == nullptr) {
+    return;
+  }
+  char path[4096];
+  snprintf(path, sizeof path, "%s/frame-%04d.bmp", folder, flips);
+  SDL_SaveBMP(surface, path);
+  const char *keep = setting("FIRSTTEST_HOOK_KEEP");
+  if (keep != nullptr && flips > atoi(keep)) {
+    snprintf(path, sizeof path, "%s/frame-%04d.bmp", folder,
+             flips - atoi(keep));
+    unlink(path);
+  }
+}
+
+} // namespace
+
+extern "C" {
+
+int SDL_Init(Uint32 flags) {
+  int result = real<int (*)(Uint32)>("SDL_Init")(flags);
+  log("SDL_Init 0x%x %d pid=%d", flags, result, static_cast<int>(getpid()));
+  return result;
+}
+
+void SDL_Quit(void) {
+  log("SDL_Quit");
+  real<void (*)()>("SDL_Quit")();
+}
+
+int SDL_ShowCursor(int toggle) {
+  log("SDL_ShowCursor %d", toggle);
+  return real<int (*)(int)>("SDL_ShowCursor")(toggle);
+}
+
+SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
+  log("SDL_SetVideoMode %d %d %d 0x%x", width, height, bpp, flags);
+  if (failing("SDL_SetVideoMode")) {
+    SDL_SetError("no %dx%d display here", width, height);
+    return nullptr;
+  }
+  SDL_Surface *surface = real<SDL_Surface *(*)(int, int, int, Uint32)>(
+      "SDL_SetVideoMode")(width, height, bpp, flags);
+  if (surface != nullptr) {
+    const SDL_PixelFormat *format = surface->format;
+    log("screen %d 0x%x 0x%x 0x%x", format->BitsPerPixel, format->Rmask,
+        format->Gmask, format->Bmask);
+  }
+  return surface;
+}
+
+int SDL_NumJoysticks(void) {
+  int count = real<int (*)()>("SDL_NumJoysticks")();
+  log("SDL_NumJoysticks %d", count);
+  return count;
+}
+
+SDL_Joystick *SDL_JoystickOpen(int index) {
+  SDL_Joystick *joystick = nullptr;
+  if (failing("SDL_JoystickOpen")) {
+    SDL_SetError("joystick %d is unplugged", index);
+  } else {
+    joystick = real<SDL_Joystick *(*)(int)>("SDL_JoystickOpen")(index);
+  }
+  log("SDL_JoystickOpen %d %s", index, joystick != nullptr ? "ok" : "null");
+  return joystick;
+}
+
+int SDL_PollEvent(SDL_Event *event) {
+  if (lastInjected != flips) {
+    lastInjected = flips;
+    for (const ScriptedEvent &scripted : script()) {
+      if (scripted.frame == flips) {
+        SDL_Event copy = scripted.event;
+        SDL_PushEvent(&copy);
+      }
+    }
+  }
+  int result = real<int (*)(SDL_Event *)>("SDL_PollEvent")(event);
+  if (result == 0) {
+    log("poll %d none", flips);
+  } else if (event != nullptr && (event->type == SDL_JOYBUTTONDOWN ||
+                                  event->type == SDL_JOYBUTTONUP)) {
+    log("poll %d %d button=%d", flips, event->type, event->jbutton.button);
+  } else if (event != nullptr) {
+    log("poll %d %d", flips, event->type);
+  }
+  return result;
+}
+
+int SDL_Flip(SDL_Surface *surface) {
+  ++flips;
+  saveFrame(surface);
+  log("flip %d", flips);
+  return real<int (*)(SDL_Surface *)>("SDL_Flip")(surface);
+}
+
+int TTF_Init(void) {
+  log("TTF_Init");
+  return real<int (*)()>("TTF_Init")();
+}
+
+void TTF_Quit(void) {
+  log("TTF_Quit");
+  real<void (*)()>("TTF_Quit")();
+}
+
+TTF_Font *TTF_OpenFont(const char *file, int size) {
+  TTF_Font *result =
+      real<TTF_Font *(*)(const char *, int)>("TTF_OpenFont")(file, size);
+  log("TTF_OpenFont %s %d %s", file, size, result != nullptr ? "ok" : "null");
+  return result;
+}
+
+void TTF_CloseFont(TTF_Font *font) {
+  log("TTF_CloseFont");
+  real<void (*)(TTF_Font *)>("TTF_CloseFont")(font);
+}
+
+SDL_Surface *TTF_RenderText_Blended(TTF_Font *font, const char *text,
+                                    SDL_Color fg) {
+  const char *replacement = getenv("FIRSTTEST_HOOK_TEXT");
+  if (replacement != nullptr) {
+    text = replacement;
+  }
+  return real<SDL_Surface *(*)(TTF_Font *, const char *, SDL_Color)>(
+      "TTF_RenderText_Blended")(font, text, fg);
+}
+
+// SDL asks a joystick device how many buttons it has and drops the events of
+// buttons beyond that; a named pipe cannot answer, so answer for it.
+int ioctl(int fd, unsigned long request, ...) {
+  va_list args;
+  va_start(args, request);
+  void *argument = va_arg(args, void *);
+  va_end(args);
+  const char *buttons = setting("FIRSTTEST_HOOK_BUTTONS");
+  struct stat info;
+  if (request == JSIOCGBUTTONS && buttons != nullptr && fstat(fd, &info) == 0 &&
+      S_ISFIFO(info.st_mode)) {
+    *static_cast<unsigned char *>(argument) =
+        static_cast<unsigned char>(atoi(buttons));
+    return 0;
+  }
+  return real<int (*)(int, unsigned long, void *)>("ioctl")(fd, request,
+                                                            argument);
+}
+
+} // extern "C"

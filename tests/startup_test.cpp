@@ -1,0 +1,155 @@
+// Start-up: the fixed order of the calls, each failure's message and status,
+// and the joystick present, absent or failing to open.
+#include "program.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/joystick.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace firsttest;
+
+namespace {
+
+class Startup : public ::testing::TestWithParam<Target> {};
+
+TEST_P(Startup, BringsUpEverythingInOrder) {
+  Result r = run({GetParam(), "1:quit"});
+  ASSERT_EQ(r.status, 0) << r.summary();
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.calls({"SDL_Init", "SDL_ShowCursor", "SDL_SetVideoMode",
+                     "SDL_NumJoysticks", "SDL_JoystickOpen", "TTF_"}),
+            (std::vector<std::string>{
+                "SDL_Init 0x230 0 pid=" + std::to_string(r.pid()),
+                "SDL_ShowCursor 0", "SDL_SetVideoMode 320 240 16 0x0",
+                "SDL_NumJoysticks 0", "TTF_Init",
+                "TTF_OpenFont ./data/arial.ttf 12 ok", "TTF_CloseFont",
+                "TTF_Quit"}))
+      << "no joystick is attached, so none is opened";
+}
+
+struct Failure {
+  const char *name;
+  Options options;
+  const char *err;
+  int status;
+  bool handlerRuns; // the exit handler releases SDL_ttf
+};
+
+void PrintTo(const Failure &row, std::ostream *out) { *out << row.name; }
+
+class StartupFailure
+    : public ::testing::TestWithParam<std::tuple<Target, Failure>> {};
+
+TEST_P(StartupFailure, WritesItsMessageAndEndsWithItsStatus) {
+  auto [target, failure] = GetParam();
+  Options options = failure.options;
+  options.target = target;
+  options.events = "0:quit"; // in case it wrongly goes on to the frame loop
+  Result r = run(options);
+  EXPECT_EQ(r.err, failure.err);
+  EXPECT_EQ(r.status, failure.status) << r.summary();
+  EXPECT_EQ(r.flips(), 0) << "no frame is shown after a start-up failure";
+  EXPECT_EQ(r.logged("TTF_Quit"), failure.handlerRuns) << r.summary();
+  if (target == Target::Desktop) {
+    EXPECT_EQ(r.logged("SDL_Quit"), failure.handlerRuns);
+  }
+}
+
+const Failure failures[] = {
+    {"SdlCannotStart",
+     {.env = {"SDL_VIDEODRIVER=no-such-driver"}},
+     "Couldn't initialize SDL: No available video device\n",
+     1,
+     false},
+    {"NoVideoMode",
+     {.env = {"FIRSTTEST_HOOK_FAIL=SDL_SetVideoMode"}},
+     "Couldn't set 320x240x16 video mode: no 320x240 display here\n",
+     2,
+     true},
+    {"NoFontFile", {.font = false}, "Could not load font", 2, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    , StartupFailure,
+    ::testing::Combine(::testing::Values(Target::Handheld, Target::Desktop),
+                       ::testing::ValuesIn(failures)),
+    [](const auto &info) {
+      return std::string(targetName(std::get<0>(info.param))) + "_" +
+             std::get<1>(info.param).name;
+    });
+
+// A joystick for SDL's Linux driver: a named pipe that SDL reads joystick
+// events from, kept open here so that SDL never waits for a writer.
+class PipeJoystick {
+public:
+  PipeJoystick() {
+    path_ = ::testing::TempDir() + "firsttest-js-" + std::to_string(getpid());
+    unlink(path_.c_str());
+    mkfifo(path_.c_str(), 0600);
+    fd_ = open(path_.c_str(), O_RDWR);
+  }
+  ~PipeJoystick() {
+    close(fd_);
+    unlink(path_.c_str());
+  }
+  std::vector<std::string> env() const {
+    return {"SDL_JOYSTICK_DEVICE=" + path_, "FIRSTTEST_HOOK_BUTTONS=19"};
+  }
+  void button(int number, bool pressed) {
+    js_event event = {};
+    event.type = JS_EVENT_BUTTON;
+    event.number = static_cast<__u8>(number);
+    event.value = pressed ? 1 : 0;
+    ASSERT_EQ(write(fd_, &event, sizeof event), ssize_t(sizeof event));
+  }
+
+private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+TEST_P(Startup, OpensAnAttachedJoystickAndStopsOnItsStartButton) {
+  PipeJoystick joystick;
+  Options options{GetParam()};
+  options.env = joystick.env();
+  options.frames = false;
+  Process process(options);
+  joystick.button(9, true); // Select: ignored
+  joystick.button(9, false);
+  joystick.button(8, true);
+  Result r = process.finish();
+  ASSERT_EQ(r.status, 0) << r.summary();
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.logged("SDL_NumJoysticks 1"));
+  EXPECT_TRUE(r.logged("SDL_JoystickOpen 0 ok"));
+  std::vector<std::string> presses = r.calls({"poll"});
+  ASSERT_FALSE(presses.empty());
+  std::erase_if(presses, [](const std::string &line) {
+    return line.find("button=") == std::string::npos;
+  });
+  ASSERT_EQ(presses.size(), 3u) << "each button change arrives once";
+  EXPECT_NE(presses[2].find(" 10 button=8"), std::string::npos)
+      << "the last one is Start pressed: " << presses[2];
+}
+
+TEST_P(Startup, ReportsAJoystickThatFailsToOpenAndRunsOn) {
+  PipeJoystick joystick;
+  Options options{GetParam(), "3:quit"};
+  options.env = joystick.env();
+  options.env.push_back("FIRSTTEST_HOOK_FAIL=SDL_JoystickOpen");
+  Result r = run(options);
+  EXPECT_EQ(r.err, "Couldn't open joystick 0: joystick 0 is unplugged\n");
+  EXPECT_EQ(r.status, 0) << r.summary();
+  EXPECT_EQ(r.flips(), 5) << "it runs its frames and ends on the quit event";
+}
+
+INSTANTIATE_TEST_SUITE_P(, Startup,
+                         ::testing::Values(Target::Handheld, Target::Desktop),
+                         [](const auto &info) {
+                           return std::string(targetName(info.param));
+                         });
+
+} // namespace
