@@ -54,7 +54,7 @@ struct Colour {
 };
 
 constexpr Colour kBlack = {0, 0, 0};
-constexpr Colour kWhite = {255, 255, 255};
+[[maybe_unused]] constexpr Colour kWhite = {255, 255, 255}; // desktop only
 constexpr Colour kRed = {255, 0, 0};
 constexpr Colour kYellow = {255, 255, 0};
 
@@ -186,8 +186,8 @@ int main(int /*argc*/, char * /*argv*/[]) {
     }
     fillScreen(kRed);
     for (const FrameText &line : kFrameTexts) {
-      drawText(screen, line.text, line.x, line.y, line.colour.r,
-               line.colour.g, line.colour.b);
+      drawText(screen, line.text, line.x, line.y, line.colour.r, line.colour.g,
+               line.colour.b);
     }
     SDL_Flip(screen);
   }

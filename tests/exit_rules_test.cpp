@@ -82,10 +82,10 @@ TEST_P(ExitRequest, DrainsTheQueueFinishesTheFrameThenShutsDown) {
   Target target = GetParam();
   Result r = run({target, "2:motion,quit,jdown/9,key/" SDLK_C "/0,axis/1/5"});
   ASSERT_EQ(r.status, 0) << r.summary();
-  EXPECT_EQ(r.calls({"poll 2 ", "poll 3 "}),
-            (std::vector<std::string>{"poll 2 4", "poll 2 12",
-                                      "poll 2 10 button=9", "poll 2 2",
-                                      "poll 2 7", "poll 2 none"}))
+  EXPECT_EQ(
+      r.calls({"poll 2 ", "poll 3 "}),
+      (std::vector<std::string>{"poll 2 4", "poll 2 12", "poll 2 10 button=9",
+                                "poll 2 2", "poll 2 7", "poll 2 none"}))
       << "every queued event is read in the frame of the request, and the "
          "loop polls no more after it";
   ASSERT_EQ(r.frames.size(), 4u) << r.summary();
@@ -99,9 +99,8 @@ TEST_P(ExitRequest, DrainsTheQueueFinishesTheFrameThenShutsDown) {
 }
 
 TEST_P(ExitRequest, SeveralRequestsInOneFrameActAsOne) {
-  Result r = run({GetParam(),
-                  "2:quit,key/" SDLK_C "/" LCTRL ",jdown/8,quit,key/" SDLK_C
-                  "/" RCTRL});
+  Result r = run({GetParam(), "2:quit,key/" SDLK_C "/" LCTRL
+                              ",jdown/8,quit,key/" SDLK_C "/" RCTRL});
   ASSERT_EQ(r.status, 0) << r.summary();
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.flips(), 4);

@@ -49,8 +49,13 @@ TEST_P(Frames, TextSitsAtItsPlaceInItsColours) {
     return n;
   };
   // Nothing but red above, left of and below the two lines.
-  for (auto [x, y] : {std::pair{0, 0}, {319, 0}, {5, 20}, {319, 239},
-                      {0, 239}, {200, 100}, {150, 60}}) {
+  for (auto [x, y] : {std::pair{0, 0},
+                      {319, 0},
+                      {5, 20},
+                      {319, 239},
+                      {0, 239},
+                      {200, 100},
+                      {150, 60}}) {
     EXPECT_EQ(frame.rgb(x, y), frame.rgb(300, 230))
         << "pixel (" << x << ", " << y << ") is not background";
   }
@@ -110,9 +115,9 @@ TEST_P(TextEdges, AreDrawnSafelyAndClippedToTheDisplay) {
   for (Text &text : texts) {
     text.text = clipping.text;
   }
-  EXPECT_EQ(difference(r.frames[0], expectedFrame(r.frames[0], 255, 0, 0,
-                                                  texts)),
-            "");
+  EXPECT_EQ(
+      difference(r.frames[0], expectedFrame(r.frames[0], 255, 0, 0, texts)),
+      "");
   if (*clipping.text == '\0') {
     EXPECT_EQ(allPixels(r.frames[0], 255, 0, 0, "red"), "");
     EXPECT_EQ(allPixels(r.frames[2], 255, 255, 0, "yellow"), "");

@@ -19,14 +19,13 @@ TEST_P(Startup, BringsUpEverythingInOrder) {
   Result r = run({GetParam(), "1:quit"});
   ASSERT_EQ(r.status, 0) << r.summary();
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.calls({"SDL_Init", "SDL_ShowCursor", "SDL_SetVideoMode",
-                     "SDL_NumJoysticks", "SDL_JoystickOpen", "TTF_"}),
-            (std::vector<std::string>{
-                "SDL_Init 0x230 0 pid=" + std::to_string(r.pid()),
-                "SDL_ShowCursor 0", "SDL_SetVideoMode 320 240 16 0x0",
-                "SDL_NumJoysticks 0", "TTF_Init",
-                "TTF_OpenFont ./data/arial.ttf 12 ok", "TTF_CloseFont",
-                "TTF_Quit"}))
+  EXPECT_EQ(
+      r.calls({"SDL_Init", "SDL_ShowCursor", "SDL_SetVideoMode",
+               "SDL_NumJoysticks", "SDL_JoystickOpen", "TTF_"}),
+      (std::vector<std::string>{
+          "SDL_Init 0x230 0 pid=" + std::to_string(r.pid()), "SDL_ShowCursor 0",
+          "SDL_SetVideoMode 320 240 16 0x0", "SDL_NumJoysticks 0", "TTF_Init",
+          "TTF_OpenFont ./data/arial.ttf 12 ok", "TTF_CloseFont", "TTF_Quit"}))
       << "no joystick is attached, so none is opened";
 }
 

@@ -17,10 +17,10 @@ constexpr const char *kMenu = "/usr/gp2x/gp2xmenu";
 TEST(Teardown, DesktopReleasesTheFontSdlTtfAndSdl) {
   Result r = run({Target::Desktop, "1:quit"});
   ASSERT_EQ(r.status, 0) << r.summary();
-  EXPECT_EQ(r.calls({"flip", "TTF_CloseFont", "TTF_Quit", "SDL_Quit"}),
-            (std::vector<std::string>{"flip 1", "flip 2", "flip 3",
-                                      "TTF_CloseFont", "TTF_Quit",
-                                      "SDL_Quit"}));
+  EXPECT_EQ(
+      r.calls({"flip", "TTF_CloseFont", "TTF_Quit", "SDL_Quit"}),
+      (std::vector<std::string>{"flip 1", "flip 2", "flip 3", "TTF_CloseFont",
+                                "TTF_Quit", "SDL_Quit"}));
 }
 
 TEST(Teardown, HandheldWithoutTheMenuProgramEndsWithItsStatus) {
@@ -52,8 +52,13 @@ class HandOver : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     Options probe{Target::Handheld};
-    probe.prefix = {"unshare", "--mount", "--propagation", "private", "sh",
-                    "-c",      "mkdir ns && mount -t tmpfs t ns && exit 7"};
+    probe.prefix = {"unshare",
+                    "--mount",
+                    "--propagation",
+                    "private",
+                    "sh",
+                    "-c",
+                    "mkdir ns && mount -t tmpfs t ns && exit 7"};
     probeStatus_ = run(probe).status;
   }
   void SetUp() override {
@@ -66,9 +71,13 @@ protected:
     }
   }
   static Result runWithMenu(Options options) {
-    options.prefix = {"unshare", "--mount", "--propagation", "private",
-                      "sh",      "-c",      std::string("mkdir ns && ") +
-                                               kWithMenu,
+    options.prefix = {"unshare",
+                      "--mount",
+                      "--propagation",
+                      "private",
+                      "sh",
+                      "-c",
+                      std::string("mkdir ns && ") + kWithMenu,
                       "sh"};
     options.env.push_back("FIRSTTEST_MENU_STUB=" + toolPath("menu_stub"));
     options.env.push_back("FIRSTTEST_MENU_MARK=kept");
@@ -125,9 +134,13 @@ TEST_P(HandOverAfterFailure, StartsTheMenuOnlyOnceTheHandlerIsRegistered) {
 }
 
 const FailedStart failedStarts[] = {
-    {"NoFont", {.target = Target::Handheld, .font = false}, "Could not load font", true},
+    {"NoFont",
+     {.target = Target::Handheld, .font = false},
+     "Could not load font",
+     true},
     {"NoVideoMode",
-     {.target = Target::Handheld, .env = {"FIRSTTEST_HOOK_FAIL=SDL_SetVideoMode"}},
+     {.target = Target::Handheld,
+      .env = {"FIRSTTEST_HOOK_FAIL=SDL_SetVideoMode"}},
      "Couldn't set 320x240x16 video mode: no 320x240 display here\n",
      true},
     {"SdlCannotStart",

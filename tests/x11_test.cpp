@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <thread>
@@ -42,22 +45,32 @@ const Input inputs[] = {
 
 class X11 : public ::testing::TestWithParam<std::tuple<Target, Input>> {
 protected:
+  // A server of our own on a display number of our own, so that test
+  // processes running side by side never share one; -noreset keeps it
+  // accepting clients between the tests.
   static void SetUpTestSuite() {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    server_ = fork();
-    if (server_ == 0) {
-      close(fds[0]);
-      execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(),
-             "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
+    for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt) {
+      std::string display =
+          ":" + std::to_string(100 + (getpid() * 5 + attempt) % 30000);
+      server_ = fork();
+      if (server_ == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("Xvfb", "Xvfb", display.c_str(), "-noreset", "-screen", "0",
+               "640x480x24", "-nolisten", "tcp", nullptr);
+        _exit(127);
+      }
+      for (int i = 0; i < 100 && waitpid(server_, nullptr, WNOHANG) == 0; ++i) {
+        if (Display *connection = XOpenDisplay(display.c_str())) {
+          XCloseDisplay(connection);
+          display_ = display;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
     }
-    close(fds[1]);
-    char number[16] = {};
-    ssize_t length = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    ASSERT_GT(length, 0) << "Xvfb did not start (is it installed?)";
-    display_ = std::string(":") + std::string(number, strcspn(number, "\n"));
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start (is it installed?)";
   }
   static void TearDownTestSuite() {
     if (server_ > 0) {
@@ -85,8 +98,8 @@ TEST_P(X11, EndsAfterTheShutdownScreen) {
                     std::to_string(process.pid()) + " 2>/dev/null");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  ASSERT_FALSE(window.empty()) << "no window appeared: "
-                               << process.finish().summary();
+  ASSERT_FALSE(window.empty())
+      << "no window appeared: " << process.finish().summary();
   window = window.substr(0, window.find('\n'));
 
   std::string command = input.command;
@@ -103,8 +116,7 @@ TEST_P(X11, EndsAfterTheShutdownScreen) {
   ASSERT_GE(r.frames.size(), 2u);
   const Frame &last = r.frames.back();
   const Frame &beforeLast = r.frames[r.frames.size() - 2];
-  EXPECT_EQ(difference(last, expectedFrame(last, 255, 255, 0,
-                                           shutdownTexts())),
+  EXPECT_EQ(difference(last, expectedFrame(last, 255, 255, 0, shutdownTexts())),
             "");
   EXPECT_EQ(difference(beforeLast, expectedFrame(beforeLast, 255, 0, 0,
                                                  frameTexts(target))),

@@ -67,8 +67,8 @@ void setEnv(std::vector<std::string> &env, const std::string &entry) {
   std::string name = entry.substr(0, entry.find('='));
   env.erase(std::remove_if(env.begin(), env.end(),
                            [&](const std::string &e) {
-                             return e.compare(0, name.size() + 1,
-                                              name + "=") == 0;
+                             return e.compare(0, name.size() + 1, name + "=") ==
+                                    0;
                            }),
             env.end());
   if (entry.find('=') != std::string::npos) {
@@ -138,7 +138,8 @@ Frame::Frame(SDL_Surface *surface, std::string name)
 
 Uint32 Frame::pixel(int x, int y) const {
   const SDL_Surface *s = surface_.get();
-  const Uint8 *row = static_cast<const Uint8 *>(s->pixels) + y * s->pitch;
+  const Uint8 *row =
+      static_cast<const Uint8 *>(s->pixels) + std::ptrdiff_t{y} * s->pitch;
   switch (s->format->BytesPerPixel) {
   case 2:
     return reinterpret_cast<const Uint16 *>(row)[x];
@@ -199,8 +200,8 @@ Result::calls(const std::vector<std::string> &prefixes) const {
 
 std::string Result::summary() const {
   std::ostringstream out;
-  out << "status " << status << (timedOut ? " (killed: it hung)" : "")
-      << ", " << flips() << " flips, standard error \"" << err << "\"";
+  out << "status " << status << (timedOut ? " (killed: it hung)" : "") << ", "
+      << flips() << " flips, standard error \"" << err << "\"";
   return out.str();
 }
 
@@ -306,8 +307,8 @@ Result Process::finish() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  result.status = WIFEXITED(status_) ? WEXITSTATUS(status_)
-                                     : 128 + WTERMSIG(status_);
+  result.status =
+      WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
   result.dir = dir_;
   result.err = readFile(dir_ + "/stderr.txt");
   result.log = lines(readFile(dir_ + "/hooks.log"));
@@ -390,9 +391,8 @@ std::string difference(const Frame &actual, const Frame &expected) {
     for (int x = 0; x < actual.width(); ++x) {
       if (actual.pixel(x, y) != expected.pixel(x, y)) {
         if (count++ == 0) {
-          first = "(" + std::to_string(x) + ", " + std::to_string(y) +
-                  ") is " + actual.rgb(x, y) + ", want " +
-                  expected.rgb(x, y);
+          first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                  actual.rgb(x, y) + ", want " + expected.rgb(x, y);
         }
       }
     }

@@ -20,10 +20,10 @@ void PrintTo(Target target, std::ostream *out);
 
 struct Options {
   Target target = Target::Desktop;
-  std::string events = {};         // FIRSTTEST_HOOK_EVENTS
+  std::string events = {};           // FIRSTTEST_HOOK_EVENTS
   std::vector<std::string> env = {}; // extra NAME=VALUE settings, last wins
-  bool font = true;                // data/arial.ttf in the working directory
-  bool frames = true;              // save every flipped frame
+  bool font = true;                  // data/arial.ttf in the working directory
+  bool frames = true;                // save every flipped frame
   std::vector<std::string> prefix = {}; // command that runs the program
   int timeoutSeconds = 30;
 };
@@ -53,13 +53,14 @@ struct Result {
   std::vector<std::string> log;
   std::vector<Frame> frames;
   std::string menu; // what the menu program's stand-in wrote down, if it ran
-  std::string dir; // the working directory it ran in
+  std::string dir;  // the working directory it ran in
 
   int flips() const;
   pid_t pid() const; // as the program saw itself at SDL_Init
   bool logged(const std::string &line) const;
   // Log lines that start with one of the prefixes, in order.
-  std::vector<std::string> calls(const std::vector<std::string> &prefixes) const;
+  std::vector<std::string>
+  calls(const std::vector<std::string> &prefixes) const;
   std::string summary() const; // for failure messages
 };
 

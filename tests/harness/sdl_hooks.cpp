@@ -46,13 +46,13 @@ const char *setting(const char *name) {
   return (value != nullptr && *value != '\0') ? value : nullptr;
 }
 
-void log(const char *format, ...) {
+void record(const char *format, ...) {
   static int fd = -2;
   if (fd == -2) {
     const char *path = setting("FIRSTTEST_HOOK_LOG");
-    fd = path == nullptr ? -1
-                         : open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
-                                0644);
+    fd = path == nullptr
+             ? -1
+             : open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   }
   if (fd < 0) {
     return;
@@ -60,6 +60,7 @@ void log(const char *format, ...) {
   char line[512];
   va_list args;
   va_start(args, format);
+  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): started just above
   int length = vsnprintf(line, sizeof line - 1, format, args);
   va_end(args);
   if (length < 0) {
@@ -175,22 +176,22 @@ extern "C" {
 
 int SDL_Init(Uint32 flags) {
   int result = real<int (*)(Uint32)>("SDL_Init")(flags);
-  log("SDL_Init 0x%x %d pid=%d", flags, result, static_cast<int>(getpid()));
+  record("SDL_Init 0x%x %d pid=%d", flags, result, static_cast<int>(getpid()));
   return result;
 }
 
 void SDL_Quit(void) {
-  log("SDL_Quit");
+  record("SDL_Quit");
   real<void (*)()>("SDL_Quit")();
 }
 
 int SDL_ShowCursor(int toggle) {
-  log("SDL_ShowCursor %d", toggle);
+  record("SDL_ShowCursor %d", toggle);
   return real<int (*)(int)>("SDL_ShowCursor")(toggle);
 }
 
 SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
-  log("SDL_SetVideoMode %d %d %d 0x%x", width, height, bpp, flags);
+  record("SDL_SetVideoMode %d %d %d 0x%x", width, height, bpp, flags);
   if (failing("SDL_SetVideoMode")) {
     SDL_SetError("no %dx%d display here", width, height);
     return nullptr;
@@ -199,15 +200,15 @@ SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
       "SDL_SetVideoMode")(width, height, bpp, flags);
   if (surface != nullptr) {
     const SDL_PixelFormat *format = surface->format;
-    log("screen %d 0x%x 0x%x 0x%x", format->BitsPerPixel, format->Rmask,
-        format->Gmask, format->Bmask);
+    record("screen %d 0x%x 0x%x 0x%x", format->BitsPerPixel, format->Rmask,
+           format->Gmask, format->Bmask);
   }
   return surface;
 }
 
 int SDL_NumJoysticks(void) {
   int count = real<int (*)()>("SDL_NumJoysticks")();
-  log("SDL_NumJoysticks %d", count);
+  record("SDL_NumJoysticks %d", count);
   return count;
 }
 
@@ -218,7 +219,7 @@ SDL_Joystick *SDL_JoystickOpen(int index) {
   } else {
     joystick = real<SDL_Joystick *(*)(int)>("SDL_JoystickOpen")(index);
   }
-  log("SDL_JoystickOpen %d %s", index, joystick != nullptr ? "ok" : "null");
+  record("SDL_JoystickOpen %d %s", index, joystick != nullptr ? "ok" : "null");
   return joystick;
 }
 
@@ -234,12 +235,12 @@ int SDL_PollEvent(SDL_Event *event) {
   }
   int result = real<int (*)(SDL_Event *)>("SDL_PollEvent")(event);
   if (result == 0) {
-    log("poll %d none", flips);
+    record("poll %d none", flips);
   } else if (event != nullptr && (event->type == SDL_JOYBUTTONDOWN ||
                                   event->type == SDL_JOYBUTTONUP)) {
-    log("poll %d %d button=%d", flips, event->type, event->jbutton.button);
+    record("poll %d %d button=%d", flips, event->type, event->jbutton.button);
   } else if (event != nullptr) {
-    log("poll %d %d", flips, event->type);
+    record("poll %d %d", flips, event->type);
   }
   return result;
 }
@@ -247,29 +248,30 @@ int SDL_PollEvent(SDL_Event *event) {
 int SDL_Flip(SDL_Surface *surface) {
   ++flips;
   saveFrame(surface);
-  log("flip %d", flips);
+  record("flip %d", flips);
   return real<int (*)(SDL_Surface *)>("SDL_Flip")(surface);
 }
 
 int TTF_Init(void) {
-  log("TTF_Init");
+  record("TTF_Init");
   return real<int (*)()>("TTF_Init")();
 }
 
 void TTF_Quit(void) {
-  log("TTF_Quit");
+  record("TTF_Quit");
   real<void (*)()>("TTF_Quit")();
 }
 
 TTF_Font *TTF_OpenFont(const char *file, int size) {
   TTF_Font *result =
       real<TTF_Font *(*)(const char *, int)>("TTF_OpenFont")(file, size);
-  log("TTF_OpenFont %s %d %s", file, size, result != nullptr ? "ok" : "null");
+  record("TTF_OpenFont %s %d %s", file, size,
+         result != nullptr ? "ok" : "null");
   return result;
 }
 
 void TTF_CloseFont(TTF_Font *font) {
-  log("TTF_CloseFont");
+  record("TTF_CloseFont");
   real<void (*)(TTF_Font *)>("TTF_CloseFont")(font);
 }
 
