@@ -40,25 +40,35 @@ TEST(Teardown, HandheldWithoutTheMenuProgramEndsWithItsStatus) {
 
 // Runs the program where /usr/gp2x/gp2xmenu is the menu stand-in: /usr gets
 // an overlay whose upper layer is a tmpfs, in a mount namespace of its own.
+// The probe only checks that such a namespace can be had.
 const char *kWithMenu = R"(set -e
+mkdir ns
 mount -t tmpfs firsttest-ns ns
 mkdir ns/upper ns/work
 mount -t overlay overlay -o lowerdir=/usr,upperdir=ns/upper,workdir=ns/work /usr
 mkdir -p /usr/gp2x
+[ "$1" = probe ] && exit 7
 cp "$FIRSTTEST_MENU_STUB" /usr/gp2x/gp2xmenu
 exec "$@")";
+
+// Root gets a mount namespace as it is; other users in a user namespace of
+// their own, where the kernel allows it.
+std::vector<std::string> withMenu(std::vector<std::string> then) {
+  std::vector<std::string> prefix = {"unshare", "--mount", "--propagation",
+                                     "private"};
+  if (geteuid() != 0) {
+    prefix.insert(prefix.begin() + 1, {"--user", "--map-root-user"});
+  }
+  prefix.insert(prefix.end(), {"sh", "-c", kWithMenu, "sh"});
+  prefix.insert(prefix.end(), then.begin(), then.end());
+  return prefix;
+}
 
 class HandOver : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     Options probe{Target::Handheld};
-    probe.prefix = {"unshare",
-                    "--mount",
-                    "--propagation",
-                    "private",
-                    "sh",
-                    "-c",
-                    "mkdir ns && mount -t tmpfs t ns && exit 7"};
+    probe.prefix = withMenu({"probe"});
     probeStatus_ = run(probe).status;
   }
   void SetUp() override {
@@ -66,19 +76,12 @@ protected:
       FAIL() << "no private mount namespace, and CI needs the hand-over tested";
     }
     if (probeStatus_ != 7) {
-      GTEST_SKIP() << "no private mount namespace here (unshare --mount "
-                      "needs root); the hand-over is not tested";
+      GTEST_SKIP() << "no private mount namespace with an overlay on /usr "
+                      "here; the hand-over is not tested";
     }
   }
   static Result runWithMenu(Options options) {
-    options.prefix = {"unshare",
-                      "--mount",
-                      "--propagation",
-                      "private",
-                      "sh",
-                      "-c",
-                      std::string("mkdir ns && ") + kWithMenu,
-                      "sh"};
+    options.prefix = withMenu({});
     options.env.push_back("FIRSTTEST_MENU_STUB=" + toolPath("menu_stub"));
     options.env.push_back("FIRSTTEST_MENU_MARK=kept");
     return run(options);
