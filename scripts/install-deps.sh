@@ -2,7 +2,7 @@
 # Installs the Debian packages that are missing for a step:
 #   build  compilers, CMake, SDL 1.2, SDL_ttf 2.0, the font, GoogleTest, Xlib
 #   run    build, plus Xvfb (with xauth), xdotool and ImageMagick for a run without a display
-#   test   build, plus what the tests start: Xvfb and xdotool
+#   test   build, plus what the tests use: Xvfb, xdotool and sdl12-compat
 # Needs root for apt-get; uses sudo when not root.
 set -euo pipefail
 
@@ -11,7 +11,7 @@ packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-ttf2.0-dev
 case "${1:-build}" in
 build) ;;
 run) packages+=(xvfb xauth xdotool imagemagick) ;;
-test) packages+=(xvfb xdotool) ;;
+test) packages+=(xvfb xdotool libsdl1.2-compat) ;;
 *)
   echo "usage: $0 [build|run|test]" >&2
   exit 2

@@ -143,6 +143,14 @@ void Terminate() {
 
 // On Windows SDL.h renames this to SDL_main, which SDL's own entry calls.
 int main(int /*argc*/, char * /*argv*/[]) {
+  // SDL 1.2 delivers joystick events whether or not the window has the focus,
+  // so Start stops us even from the background. SDL 1.2 on SDL 2
+  // (sdl12-compat) drops them unless this is set; a user's own choice stands.
+  static char joystickInBackground[] = "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1";
+  if (SDL_getenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS") == nullptr) {
+    SDL_putenv(joystickInBackground);
+  }
+
   // Audio is started although nothing plays: the chain under test includes it.
   if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
     fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());

@@ -32,7 +32,7 @@ TEST_P(Startup, BringsUpEverythingInOrder) {
 struct Failure {
   const char *name;
   Options options;
-  const char *err;
+  std::string err;
   int status;
   bool handlerRuns; // the exit handler releases SDL_ttf
 };
@@ -60,7 +60,7 @@ TEST_P(StartupFailure, WritesItsMessageAndEndsWithItsStatus) {
 const Failure failures[] = {
     {"SdlCannotStart",
      {.env = {"SDL_VIDEODRIVER=no-such-driver"}},
-     "Couldn't initialize SDL: No available video device\n",
+     "Couldn't initialize SDL: " + unknownVideoDriverError() + "\n",
      1,
      false},
     {"NoVideoMode",
@@ -109,6 +109,41 @@ private:
   std::string path_;
   int fd_ = -1;
 };
+
+// Classic SDL 1.2 starts without sound when its audio driver cannot start:
+// its SDL_Init does not report that. sdl12-compat does, and the program then
+// ends as for any SDL that cannot start.
+TEST_P(Startup, AudioThatCannotStart) {
+  Options options{GetParam(), "1:quit"};
+  options.env = {"SDL_AUDIODRIVER=no-such-audio"};
+  Result r = run(options);
+  if (onSdl12Compat()) {
+    EXPECT_EQ(r.err, "Couldn't initialize SDL: Audio target 'no-such-audio' "
+                     "not available\n");
+    EXPECT_EQ(r.status, 1) << r.summary();
+    EXPECT_EQ(r.flips(), 0);
+  } else {
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0) << r.summary();
+    EXPECT_EQ(r.flips(), 3);
+  }
+}
+
+// CTest runs this suite once per SDL 1.2 implementation; make sure each run
+// is on the one it is meant for.
+TEST_P(Startup, RunsOnTheSdlItIsMeantFor) {
+  Result r = run({GetParam(), "0:quit"});
+  const char *expected = getenv("FIRSTTEST_EXPECT_SDL");
+  bool compat = expected != nullptr ? std::string(expected) == "sdl12-compat"
+                                    : onSdl12Compat();
+  std::vector<std::string> version = r.calls({"SDL 1.2."});
+  ASSERT_EQ(version.size(), 1u) << r.summary();
+  if (compat) {
+    EXPECT_GE(atoi(version[0].c_str() + 8), 50) << version[0];
+  } else {
+    EXPECT_EQ(version[0], "SDL 1.2.15");
+  }
+}
 
 TEST_P(Startup, OpensAnAttachedJoystickAndStopsOnItsStartButton) {
   PipeJoystick joystick;

@@ -113,7 +113,7 @@ TEST_F(HandOver, AfterTheShutdownScreenTheMenuReplacesTheProcess) {
 struct FailedStart {
   const char *name;
   Options options;
-  const char *err;
+  std::string err;
   bool menuStarts;
 };
 
@@ -148,7 +148,7 @@ const FailedStart failedStarts[] = {
      true},
     {"SdlCannotStart",
      {.target = Target::Handheld, .env = {"SDL_VIDEODRIVER=no-such-driver"}},
-     "Couldn't initialize SDL: No available video device\n",
+     "Couldn't initialize SDL: " + unknownVideoDriverError() + "\n",
      false},
 };
 

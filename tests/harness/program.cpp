@@ -115,6 +115,13 @@ const char *targetName(Target target) {
   return target == Target::Handheld ? "handheld" : "desktop";
 }
 
+bool onSdl12Compat() { return SDL_Linked_Version()->patch >= 50; }
+
+std::string unknownVideoDriverError() {
+  return onSdl12Compat() ? "no-such-driver not available"
+                         : "No available video device";
+}
+
 void PrintTo(Target target, std::ostream *out) { *out << targetName(target); }
 
 std::string readFile(const std::string &path) {

@@ -25,7 +25,7 @@ struct Options {
   bool font = true;                  // data/arial.ttf in the working directory
   bool frames = true;                // save every flipped frame
   std::vector<std::string> prefix = {}; // command that runs the program
-  int timeoutSeconds = 30;
+  int timeoutSeconds = 10;
 };
 
 // One flipped frame, held in the display's own pixel format so that colours
@@ -102,6 +102,12 @@ std::string difference(const Frame &actual, const Frame &expected);
 // has not.
 std::string allPixels(const Frame &frame, Uint8 r, Uint8 g, Uint8 b,
                       const char *colourName);
+
+// Whether this run is on sdl12-compat (SDL 1.2 on SDL 2) rather than the
+// classic SDL 1.2.15: the library the tests load is the one the programs get.
+bool onSdl12Compat();
+// SDL's error text when SDL_VIDEODRIVER names no driver it has.
+std::string unknownVideoDriverError();
 
 std::string readFile(const std::string &path);
 std::string fontPath();

@@ -170,11 +170,70 @@ void saveFrame(SDL_Surface *surface) {
   }
 }
 
+// sdl12-compat runs SDL 1.2 programs on SDL 2, whose Linux joystick driver
+// reads evdev devices only and has no use for a named pipe. There the hooks
+// plug in one of SDL 2's virtual joysticks instead and hand it the button
+// records written to the pipe, so that they reach the program through
+// SDL 2's own joystick events.
+bool onSdl12Compat() { return SDL_Linked_Version()->patch >= 50; }
+
+struct PipeToVirtualJoystick {
+  void *sdl2 = nullptr;
+  int device = -1;
+  int pipe = -1;
+  void *joystick = nullptr;
+
+  template <typename Fn> Fn sdl2Function(const char *name) {
+    return reinterpret_cast<Fn>(dlsym(sdl2, name));
+  }
+
+  void attach() {
+    const char *path = setting("SDL_JOYSTICK_DEVICE");
+    struct stat info;
+    if (path == nullptr || stat(path, &info) != 0 || !S_ISFIFO(info.st_mode) ||
+        !onSdl12Compat()) {
+      return;
+    }
+    sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW);
+    if (sdl2 == nullptr) {
+      return;
+    }
+    const char *buttons = setting("FIRSTTEST_HOOK_BUTTONS");
+    sdl2Function<int (*)(Uint32)>("SDL_InitSubSystem")(SDL_INIT_JOYSTICK);
+    device = sdl2Function<int (*)(int, int, int, int)>(
+        "SDL_JoystickAttachVirtual")(0, 2, buttons ? atoi(buttons) : 2, 0);
+    pipe = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    record("virtual joystick %d", device);
+  }
+
+  void pump() {
+    if (pipe < 0) {
+      return;
+    }
+    // One record a poll: a virtual joystick reports only the state it has at
+    // each update, so a press and release handed over together would vanish.
+    js_event event;
+    if (read(pipe, &event, sizeof event) == sizeof event) {
+      if (joystick == nullptr) {
+        joystick = sdl2Function<void *(*)(int)>("SDL_JoystickOpen")(device);
+      }
+      if ((event.type & ~JS_EVENT_INIT) == JS_EVENT_BUTTON) {
+        sdl2Function<int (*)(void *, int, Uint8)>(
+            "SDL_JoystickSetVirtualButton")(joystick, event.number,
+                                            event.value != 0 ? 1 : 0);
+      }
+    }
+  }
+} virtualJoystick;
+
 } // namespace
 
 extern "C" {
 
 int SDL_Init(Uint32 flags) {
+  const SDL_version *version = SDL_Linked_Version();
+  record("SDL %d.%d.%d", version->major, version->minor, version->patch);
+  virtualJoystick.attach();
   int result = real<int (*)(Uint32)>("SDL_Init")(flags);
   record("SDL_Init 0x%x %d pid=%d", flags, result, static_cast<int>(getpid()));
   return result;
@@ -224,6 +283,7 @@ SDL_Joystick *SDL_JoystickOpen(int index) {
 }
 
 int SDL_PollEvent(SDL_Event *event) {
+  virtualJoystick.pump();
   if (lastInjected != flips) {
     lastInjected = flips;
     for (const ScriptedEvent &scripted : script()) {
