@@ -2,7 +2,9 @@
 # Installs the Debian packages that are missing for a step:
 #   build  compilers, CMake, SDL 1.2, SDL_ttf 2.0, the font, GoogleTest, Xlib
 #   run    build, plus Xvfb (with xauth), xdotool and ImageMagick for a run without a display
-#   test   build, plus what the tests use: Xvfb, xdotool and sdl12-compat
+#   run-arm  run, plus the ARM cross compiler and qemu-arm
+#   test   build, plus what the tests use: Xvfb, xdotool, sdl12-compat, the
+#          ARM cross compiler and qemu-arm
 # Needs root for apt-get; uses sudo when not root.
 set -euo pipefail
 
@@ -11,9 +13,10 @@ packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-ttf2.0-dev
 case "${1:-build}" in
 build) ;;
 run) packages+=(xvfb xauth xdotool imagemagick) ;;
-test) packages+=(xvfb xdotool libsdl1.2-compat) ;;
+run-arm) packages+=(xvfb xauth xdotool imagemagick g++-arm-linux-gnueabi qemu-user) ;;
+test) packages+=(xvfb xdotool libsdl1.2-compat g++-arm-linux-gnueabi qemu-user) ;;
 *)
-  echo "usage: $0 [build|run|test]" >&2
+  echo "usage: $0 [build|run|run-arm|test]" >&2
   exit 2
   ;;
 esac

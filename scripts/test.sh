@@ -1,18 +1,30 @@
 #!/usr/bin/env bash
-# Builds everything in build/native and runs every test. With CI=true,
-# compiler warnings are errors and tests that need root must not be skipped.
+# Builds everything and runs every test: the native programs on classic SDL
+# 1.2 and on sdl12-compat, and the handheld's ARM build under qemu-arm. With
+# CI=true, compiler warnings are errors and no test may be skipped for want
+# of a mount namespace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
+scripts/make-armel-sysroot.sh
 options=()
 if [[ "${CI:-}" == true ]]; then
   options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
   export FIRSTTEST_REQUIRE_NAMESPACE=1
 fi
-echo "==> configuring build/native"
-cmake --preset native "${options[@]}" >/dev/null
-echo "==> building"
-cmake --build --preset native -j "$(nproc)"
-echo "==> testing"
-ctest --preset native -j "$(nproc)" --no-tests=error
+jobs=$(nproc)
+
+echo "==> building build/handheld-emu (ARM)"
+cmake --preset handheld-emu "${options[@]}" >/dev/null
+cmake --build --preset handheld-emu -j "$jobs"
+echo "==> testing the ARM build's files and its device package"
+ctest --preset handheld-emu --no-tests=error
+
+echo "==> building build/native"
+cmake --preset native "${options[@]}" \
+  -DFIRSTTEST_ARM_BUILD="$PWD/build/handheld-emu" \
+  -DFIRSTTEST_ARM_SYSROOT="$PWD/build/sysroot-armel" >/dev/null
+cmake --build --preset native -j "$jobs"
+echo "==> testing: classic SDL 1.2, sdl12-compat, ARM under qemu-arm"
+ctest --preset native -j "$jobs" --no-tests=error

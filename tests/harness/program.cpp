@@ -54,8 +54,9 @@ std::vector<std::string> launcher() {
   if (custom != nullptr && *custom != '\0') {
     std::vector<std::string> result = words(custom);
     for (std::string &word : result) {
-      if (word == "{hooks}") {
-        word = hooks;
+      size_t at = word.find("{hooks}");
+      if (at != std::string::npos) {
+        word.replace(at, 7, hooks);
       }
     }
     return result;

@@ -345,6 +345,22 @@ SDL_Surface *TTF_RenderText_Blended(TTF_Font *font, const char *text,
       "TTF_RenderText_Blended")(font, text, fg);
 }
 
+// The hooks take themselves out of the environment before the program hands
+// over to another one, which has no use for them (and under qemu-arm could
+// not even load them).
+int execl(const char *path, const char *arg, ...) {
+  std::vector<char *> argv = {const_cast<char *>(arg)};
+  va_list args;
+  va_start(args, arg);
+  while (argv.back() != nullptr) {
+    argv.push_back(va_arg(args, char *));
+  }
+  va_end(args);
+  record("execl %s", path);
+  unsetenv("LD_PRELOAD");
+  return execv(path, argv.data());
+}
+
 // SDL asks a joystick device how many buttons it has and drops the events of
 // buttons beyond that; a named pipe cannot answer, so answer for it.
 int ioctl(int fd, unsigned long request, ...) {
