@@ -1,34 +1,13 @@
 // Under a real X server (Xvfb): Ctrl+C typed on the keyboard and the window's
 // close request end the program after the shutdown screen.
 #include "program.h"
+#include "xserver.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-
-#include <chrono>
-#include <cstdio>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace firsttest;
 
 namespace {
-
-std::string output(const std::string &command) {
-  std::string text;
-  if (FILE *pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-      text += buffer;
-    }
-    pclose(pipe);
-  }
-  return text;
-}
 
 struct Input {
   const char *name;
@@ -45,70 +24,32 @@ const Input inputs[] = {
 
 class X11 : public ::testing::TestWithParam<std::tuple<Target, Input>> {
 protected:
-  // A server of our own on a display number of our own, so that test
-  // processes running side by side never share one; -noreset keeps it
-  // accepting clients between the tests.
-  static void SetUpTestSuite() {
-    for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt) {
-      std::string display =
-          ":" + std::to_string(100 + (getpid() * 5 + attempt) % 30000);
-      server_ = fork();
-      if (server_ == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-noreset", "-screen", "0",
-               "640x480x24", "-nolisten", "tcp", nullptr);
-        _exit(127);
-      }
-      for (int i = 0; i < 100 && waitpid(server_, nullptr, WNOHANG) == 0; ++i) {
-        if (Display *connection = XOpenDisplay(display.c_str())) {
-          XCloseDisplay(connection);
-          display_ = display;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-    }
-    ASSERT_FALSE(display_.empty()) << "Xvfb did not start (is it installed?)";
+  static void SetUpTestSuite() { server_ = new XServer; }
+  static void TearDownTestSuite() { delete server_; }
+  void SetUp() override {
+    ASSERT_FALSE(server_->display().empty())
+        << "Xvfb did not start (is it installed?)";
   }
-  static void TearDownTestSuite() {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
-  }
-  static pid_t server_;
-  static std::string display_;
+  static XServer *server_;
 };
 
-pid_t X11::server_ = -1;
-std::string X11::display_;
+XServer *X11::server_ = nullptr;
 
 TEST_P(X11, EndsAfterTheShutdownScreen) {
   auto [target, input] = GetParam();
   Options options{target};
-  options.env = {"DISPLAY=" + display_, "SDL_VIDEODRIVER",
+  options.env = {"DISPLAY=" + server_->display(), "SDL_VIDEODRIVER",
                  "FIRSTTEST_HOOK_KEEP=2"};
   Process process(options);
-
-  std::string window;
-  for (int i = 0; i < 100 && window.empty() && process.running(); ++i) {
-    window = output("DISPLAY=" + display_ + " xdotool search --pid " +
-                    std::to_string(process.pid()) + " 2>/dev/null");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  std::string window =
+      server_->findWindow("--pid " + std::to_string(process.pid()), process);
   ASSERT_FALSE(window.empty())
       << "no window appeared: " << process.finish().summary();
-  window = window.substr(0, window.find('\n'));
-
   std::string command = input.command;
-  command.replace(command.find("{W}"), 3, window);
   if (command.find("{close}") == 0) {
     command.replace(0, 7, toolPath("x11_close"));
   }
-  ASSERT_EQ(system(("DISPLAY=" + display_ + " " + command).c_str()), 0)
-      << command;
+  ASSERT_EQ(server_->run(command, window), 0) << command;
 
   Result r = process.finish();
   ASSERT_EQ(r.status, 0) << r.summary();

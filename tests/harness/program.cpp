@@ -230,6 +230,7 @@ Process::Process(const Options &options) : options_(options) {
 
   std::vector<std::string> env = {
       "PATH=" + setting("PATH", "/usr/bin:/bin"),
+      "HOME=" + setting("HOME", "/"),
       "SDL_VIDEODRIVER=dummy",
       "SDL_AUDIODRIVER=dummy",
       "FIRSTTEST_HOOK_LOG=" + dir_ + "/hooks.log",
@@ -249,10 +250,14 @@ Process::Process(const Options &options) : options_(options) {
   }
 
   std::vector<std::string> argv = options.prefix;
-  for (const std::string &word : launcher()) {
-    argv.push_back(word);
+  if (options.command.empty()) {
+    for (const std::string &word : launcher()) {
+      argv.push_back(word);
+    }
+    argv.push_back(programPath(options.target));
+  } else {
+    argv.insert(argv.end(), options.command.begin(), options.command.end());
   }
-  argv.push_back(programPath(options.target));
 
   std::vector<char *> cargv, cenv;
   for (std::string &word : argv) {
@@ -264,7 +269,9 @@ Process::Process(const Options &options) : options_(options) {
   }
   cenv.push_back(nullptr);
 
-  std::string err = dir_ + "/stderr.txt", out = dir_ + "/stdout.txt";
+  // Not stderr.txt and stdout.txt: those are the names SDL's Windows shim
+  // gives its own files.
+  std::string err = dir_ + "/run.stderr", out = dir_ + "/run.stdout";
   pid_ = fork();
   if (pid_ == 0) {
     setpgid(0, 0);
@@ -318,7 +325,10 @@ Result Process::finish() {
   result.status =
       WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
   result.dir = dir_;
-  result.err = readFile(dir_ + "/stderr.txt");
+  result.err = readFile(dir_ + "/run.stderr");
+  for (const auto &entry : fs::directory_iterator(dir_)) {
+    result.files.push_back(entry.path().filename().string());
+  }
   result.log = lines(readFile(dir_ + "/hooks.log"));
   result.menu = readFile(dir_ + "/menu.txt");
 

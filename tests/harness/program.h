@@ -24,7 +24,8 @@ struct Options {
   std::vector<std::string> env = {}; // extra NAME=VALUE settings, last wins
   bool font = true;                  // data/arial.ttf in the working directory
   bool frames = true;                // save every flipped frame
-  std::vector<std::string> prefix = {}; // command that runs the program
+  std::vector<std::string> prefix = {};  // command that runs the program
+  std::vector<std::string> command = {}; // the program itself, if not ours
   int timeoutSeconds = 10;
 };
 
@@ -53,7 +54,8 @@ struct Result {
   std::vector<std::string> log;
   std::vector<Frame> frames;
   std::string menu; // what the menu program's stand-in wrote down, if it ran
-  std::string dir;  // the working directory it ran in
+  std::vector<std::string> files; // what the working directory held after
+  std::string dir;                // the working directory it ran in
 
   int flips() const;
   pid_t pid() const; // as the program saw itself at SDL_Init

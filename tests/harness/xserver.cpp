@@ -1,0 +1,100 @@
+#include "xserver.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace firsttest {
+
+namespace {
+
+std::string output(const std::string &command) {
+  std::string text;
+  if (FILE *pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+      text += buffer;
+    }
+    pclose(pipe);
+  }
+  return text;
+}
+
+} // namespace
+
+// A display number of our own, so that test processes running side by side
+// never share a server; -noreset keeps it accepting clients between tests.
+XServer::XServer() {
+  for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt) {
+    std::string display =
+        ":" + std::to_string(100 + (getpid() * 5 + attempt) % 30000);
+    server_ = fork();
+    if (server_ == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("Xvfb", "Xvfb", display.c_str(), "-noreset", "-screen", "0",
+             "640x480x24", "-nolisten", "tcp", nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 100 && waitpid(server_, nullptr, WNOHANG) == 0; ++i) {
+      if (Display *connection = XOpenDisplay(display.c_str())) {
+        XCloseDisplay(connection);
+        display_ = display;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+}
+
+XServer::~XServer() {
+  if (server_ > 0) {
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+  }
+}
+
+std::string XServer::findWindow(const std::string &args, Process &process,
+                                int seconds) const {
+  for (int i = 0; i < seconds * 10 && process.running(); ++i) {
+    std::string found =
+        output("DISPLAY=" + display_ + " xdotool search --onlyvisible " + args +
+               " 2>/dev/null");
+    if (!found.empty()) {
+      return found.substr(0, found.find('\n'));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return "";
+}
+
+int XServer::run(std::string command, const std::string &window) const {
+  for (size_t at; (at = command.find("{W}")) != std::string::npos;) {
+    command.replace(at, 3, window);
+  }
+  return system(("DISPLAY=" + display_ + " " + command).c_str());
+}
+
+Frame XServer::screenshot(const std::string &window,
+                          const std::string &dir) const {
+  std::string path = dir + "/screenshot.bmp";
+  if (run("import -window {W} BMP3:" + path, window) != 0) {
+    throw std::runtime_error("no screenshot of window " + window);
+  }
+  SDL_Surface *loaded = SDL_LoadBMP(path.c_str());
+  if (loaded == nullptr) {
+    throw std::runtime_error("cannot read " + path);
+  }
+  return Frame(loaded, "screenshot");
+}
+
+} // namespace firsttest
