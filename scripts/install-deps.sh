@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for a step:
-#   build  compilers, CMake, SDL 1.2, SDL_ttf 2.0, the font, GoogleTest, Xlib
-#   run    build, plus Xvfb (with xauth), xdotool and ImageMagick for a run without a display
+#   build    compilers, CMake, SDL 1.2, SDL_ttf 2.0, the font, GoogleTest, Xlib
+#   run      build, plus Xvfb (with xauth), xdotool and ImageMagick, for a run
+#            without a display
 #   run-arm  run, plus the ARM cross compiler and qemu-arm
-#   test   build, plus what the tests use: Xvfb, xdotool, sdl12-compat, the
-#          ARM cross compiler and qemu-arm
+#   windows  build, plus MinGW-w64 and what builds Debian's source packages
+#   test     windows, plus what the tests use: Xvfb, xdotool, ImageMagick,
+#            sdl12-compat, the ARM cross compiler, qemu-arm and Wine
 # Needs root for apt-get; uses sudo when not root.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-ttf2.0-dev
   fonts-liberation2 libgtest-dev libx11-dev)
+windows=(g++-mingw-w64-x86-64 dpkg-dev make)
 case "${1:-build}" in
 build) ;;
 run) packages+=(xvfb xauth xdotool imagemagick) ;;
 run-arm) packages+=(xvfb xauth xdotool imagemagick g++-arm-linux-gnueabi qemu-user) ;;
-test) packages+=(xvfb xdotool libsdl1.2-compat g++-arm-linux-gnueabi qemu-user) ;;
+windows) packages+=("${windows[@]}") ;;
+test) packages+=("${windows[@]}" xvfb xdotool imagemagick libsdl1.2-compat
+  g++-arm-linux-gnueabi qemu-user wine wine64) ;;
 *)
-  echo "usage: $0 [build|run|run-arm|test]" >&2
+  echo "usage: $0 [build|run|run-arm|windows|test]" >&2
   exit 2
   ;;
 esac

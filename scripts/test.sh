@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native programs on classic SDL
-# 1.2 and on sdl12-compat, and the handheld's ARM build under qemu-arm. With
-# CI=true, compiler warnings are errors and no test may be skipped for want
-# of a mount namespace.
+# 1.2 and on sdl12-compat, the handheld's ARM build under qemu-arm and the
+# Windows build under Wine. With CI=true, compiler warnings are errors and no
+# test may be skipped for want of a mount namespace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 scripts/make-armel-sysroot.sh
+scripts/build-windows.sh
 options=()
 if [[ "${CI:-}" == true ]]; then
   options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
@@ -24,7 +25,8 @@ ctest --preset handheld-emu --no-tests=error
 echo "==> building build/native"
 cmake --preset native "${options[@]}" \
   -DFIRSTTEST_ARM_BUILD="$PWD/build/handheld-emu" \
-  -DFIRSTTEST_ARM_SYSROOT="$PWD/build/sysroot-armel" >/dev/null
+  -DFIRSTTEST_ARM_SYSROOT="$PWD/build/sysroot-armel" \
+  -DFIRSTTEST_WINDOWS_BUILD="$PWD/build/windows" >/dev/null
 cmake --build --preset native -j "$jobs"
-echo "==> testing: classic SDL 1.2, sdl12-compat, ARM under qemu-arm"
+echo "==> testing: classic SDL 1.2, sdl12-compat, ARM under qemu-arm, Windows under Wine"
 ctest --preset native -j "$jobs" --no-tests=error

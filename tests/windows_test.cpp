@@ -1,0 +1,264 @@
+// The Windows program, cross-built with MinGW-w64, under Wine: a console
+// program that needs only Windows' own DLLs, whose diagnostics SDL's shim
+// writes into stderr.txt beside the .exe, and which in a real window (SDL's
+// windib driver through Wine's X11 driver, on Xvfb) shows the desktop frame
+// and ends on Ctrl+C or a close request after the shutdown screen.
+//
+// SDL's shim opens stderr.txt as a text file, so its line ends are CRLF.
+//
+// Its SDL_ttf is CI's FreeType stand-in, so its glyphs are not SDL_ttf's:
+// frames are checked for what lies where, not pixel for pixel.
+#include "program.h"
+#include "xserver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+using namespace firsttest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string exePath(bool hooked) {
+  return hooked ? FIRSTTEST_WINDOWS_BUILD
+             "/tests/windows/firsttest-desktop-hooked.exe"
+                : FIRSTTEST_WINDOWS_BUILD "/firsttest-desktop.exe";
+}
+
+std::string commandOutput(const std::string &command) {
+  std::string text;
+  if (FILE *pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+      text += buffer;
+    }
+    pclose(pipe);
+  }
+  return text;
+}
+
+TEST(WindowsProgram, IsAConsoleProgramNeedingOnlyWindowsOwnDlls) {
+  std::string headers =
+      commandOutput("x86_64-w64-mingw32-objdump -p " + exePath(false));
+  ASSERT_NE(headers.find("Magic\t\t\t020b"), std::string::npos)
+      << "not PE32+:\n"
+      << headers.substr(0, 2000);
+  EXPECT_NE(headers.find("Subsystem\t\t00000003\t(Windows CUI)"),
+            std::string::npos)
+      << "not a console program";
+  const std::set<std::string> windowsOwn = {
+      "ADVAPI32.dll", "GDI32.dll", "KERNEL32.dll", "msvcrt.dll",
+      "USER32.dll",   "WINMM.dll", "SHELL32.dll",  "ole32.dll"};
+  std::istringstream lines(headers);
+  int dlls = 0;
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find("DLL Name: ");
+    if (at != std::string::npos) {
+      ++dlls;
+      std::string dll = line.substr(at + 10);
+      EXPECT_TRUE(windowsOwn.count(dll)) << "imports " << dll;
+    }
+  }
+  EXPECT_GT(dlls, 0);
+}
+
+// A copy of the .exe in a folder of its own, run by Wine with the working
+// directory elsewhere: SDL's shim writes stderr.txt beside the .exe.
+class WineRun {
+public:
+  WineRun(bool hooked, Options options) {
+    bin_ = fs::temp_directory_path() /
+           ("firsttest-exe-" + std::to_string(getpid()) + "-" +
+            std::to_string(counter_++));
+    fs::remove_all(bin_);
+    fs::create_directories(bin_);
+    fs::copy_file(exePath(hooked), bin_ / "firsttest-desktop.exe");
+    options.target = Target::Desktop;
+    options.command = {"wine", (bin_ / "firsttest-desktop.exe").string()};
+    options.env.insert(
+        options.env.begin(),
+        {"WINEPREFIX=" FIRSTTEST_WINE_PREFIX, "WINEDEBUG=-all", "DISPLAY"});
+    options.timeoutSeconds = 60;
+    process_ = std::make_unique<Process>(options);
+  }
+  // Wine's server and desktop outlive the program and keep the display it
+  // started with: end them, so that the next run starts afresh.
+  ~WineRun() {
+    system("WINEPREFIX=" FIRSTTEST_WINE_PREFIX
+           " wineserver -k; WINEPREFIX=" FIRSTTEST_WINE_PREFIX
+           " wineserver -w");
+    fs::remove_all(bin_);
+  }
+  Process &process() { return *process_; }
+  Result finish() {
+    Result result = process_->finish();
+    fs::remove_all(result.dir);
+    return result;
+  }
+  // SDL's stderr.txt beside the .exe, or "(none)" when it left none.
+  std::string stderrTxt() const {
+    fs::path path = bin_ / "stderr.txt";
+    return fs::exists(path) ? readFile(path.string()) : "(none)";
+  }
+
+private:
+  fs::path bin_;
+  std::unique_ptr<Process> process_;
+  static inline int counter_ = 0;
+};
+
+bool has(const std::vector<std::string> &names, const std::string &name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+struct Failure {
+  const char *name;
+  bool hooked;
+  Options options;
+  std::string stderrTxt;
+  int status;
+};
+
+void PrintTo(const Failure &row, std::ostream *out) { *out << row.name; }
+
+class WindowsFailure : public ::testing::TestWithParam<Failure> {};
+
+TEST_P(WindowsFailure, LandsInStderrTxtBesideTheExe) {
+  const Failure &failure = GetParam();
+  WineRun wine(failure.hooked, failure.options);
+  Result r = wine.finish();
+  EXPECT_EQ(wine.stderrTxt(), failure.stderrTxt);
+  EXPECT_EQ(r.status, failure.status) << r.summary();
+  EXPECT_FALSE(has(r.files, "stderr.txt"))
+      << "stderr.txt belongs beside the .exe, not in the working directory";
+}
+
+const Failure failures[] = {
+    {"SdlCannotStart",
+     false,
+     {.env = {"SDL_VIDEODRIVER=no-such-driver"}},
+     "Couldn't initialize SDL: No available video device\r\n",
+     1},
+    {"NoVideoMode",
+     true,
+     {.env = {"FIRSTTEST_HOOK_FAIL=SDL_SetVideoMode"}},
+     "Couldn't set 320x240x16 video mode: no 320x240 display here\r\n",
+     2},
+    {"NoFontFile", false, {.font = false}, "Could not load font", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(, WindowsFailure, ::testing::ValuesIn(failures),
+                         [](const auto &info) {
+                           return std::string(info.param.name);
+                         });
+
+// Every pixel outside the text's box has the background colour; inside it
+// are at least some pixels of each given colour.
+void expectTextOn(const Frame &frame, Uint8 r, Uint8 g, Uint8 b, int boxRight,
+                  int boxBottom,
+                  const std::vector<std::tuple<Uint8, Uint8, Uint8>> &inks) {
+  Uint32 background = frame.map(r, g, b);
+  int strays = 0;
+  std::string firstStray;
+  for (int y = 0; y < frame.height(); ++y) {
+    for (int x = 0; x < frame.width(); ++x) {
+      bool inBox = x >= 8 && x < boxRight && y >= 8 && y < boxBottom;
+      if (!inBox && frame.pixel(x, y) != background && strays++ == 0) {
+        firstStray = "(" + std::to_string(x) + ", " + std::to_string(y) +
+                     ") is " + frame.rgb(x, y);
+      }
+    }
+  }
+  EXPECT_EQ(strays, 0) << frame.name() << ": outside the text, " << firstStray;
+  for (auto [ir, ig, ib] : inks) {
+    int count = 0;
+    for (int y = 8; y < boxBottom; ++y) {
+      for (int x = 8; x < boxRight; ++x) {
+        count += frame.pixel(x, y) == frame.map(ir, ig, ib) ? 1 : 0;
+      }
+    }
+    EXPECT_GT(count, 5) << frame.name() << ": no text in (" << int(ir) << ", "
+                        << int(ig) << ", " << int(ib) << ")";
+  }
+}
+
+void expectDesktopFrame(const Frame &frame) {
+  expectTextOn(frame, 255, 0, 0, 200, 50, {{255, 255, 255}, {0, 0, 0}});
+}
+
+void expectShutdownScreen(const Frame &frame) {
+  expectTextOn(frame, 255, 255, 0, 150, 30, {{0, 0, 0}});
+}
+
+TEST(WindowsFrames, RedFramesWithTheTextsThenTheShutdownScreen) {
+  WineRun wine(true, {.env = {"FIRSTTEST_HOOK_QUIT=3"}});
+  Result r = wine.finish();
+  ASSERT_EQ(r.status, 0) << r.summary();
+  EXPECT_EQ(wine.stderrTxt(), "(none)") << "nothing is written on success";
+  ASSERT_EQ(r.frames.size(), 5u) << "3 frames, the one of the request and "
+                                    "the shutdown screen";
+  for (int i = 0; i < 4; ++i) {
+    expectDesktopFrame(r.frames[i]);
+  }
+  expectShutdownScreen(r.frames[4]);
+}
+
+struct Input {
+  const char *name;
+  const char *command;
+};
+
+const Input inputs[] = {
+    {"CtrlCTyped", "xdotool windowfocus --sync {W} key ctrl+c"},
+    {"WindowClosed", "{close} {W}"},
+};
+
+void PrintTo(const Input &row, std::ostream *out) { *out << row.name; }
+
+class WindowsWindow : public ::testing::TestWithParam<std::tuple<bool, Input>> {
+};
+
+TEST_P(WindowsWindow, ShowsTheFrameAndEndsAfterTheShutdownScreen) {
+  auto [hooked, input] = GetParam();
+  XServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  WineRun wine(hooked,
+               {.env = {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER=windib",
+                        "FIRSTTEST_HOOK_KEEP=2"}});
+  std::string window =
+      server.findWindow("--name '^SDL_app$'", wine.process(), 40);
+  if (window.empty()) {
+    Result r = wine.finish();
+    FAIL() << "no window: " << r.summary() << ", stderr.txt "
+           << wine.stderrTxt();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  expectDesktopFrame(server.screenshot(window, wine.process().dir()));
+
+  std::string command = input.command;
+  if (command.find("{close}") == 0) {
+    command.replace(0, 7, toolPath("x11_close"));
+  }
+  ASSERT_EQ(server.run(command, window), 0) << command;
+  Result r = wine.finish();
+  EXPECT_EQ(r.status, 0) << r.summary();
+  if (hooked) {
+    ASSERT_EQ(r.frames.size(), 2u) << r.summary();
+    expectDesktopFrame(r.frames[0]);
+    expectShutdownScreen(r.frames[1]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , WindowsWindow,
+    ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(inputs)),
+    [](const auto &info) {
+      return std::string(std::get<0>(info.param) ? "Hooked_" : "Shipped_") +
+             std::get<1>(info.param).name;
+    });
+
+} // namespace
