@@ -68,7 +68,7 @@ const Failure failures[] = {
      "Couldn't set 320x240x16 video mode: no 320x240 display here\n",
      2,
      true},
-    {"NoFontFile", {.font = false}, "Could not load font", 2, true},
+    {"NoFontFile", {.font = Font::Missing}, "Could not load font", 2, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(

@@ -33,7 +33,7 @@ TEST(Teardown, HandheldWithoutTheMenuProgramEndsWithItsStatus) {
             (std::vector<std::string>{"TTF_CloseFont", "TTF_Quit"}))
       << "the handheld leaves SDL running for the menu program";
 
-  Result noFont = run({.target = Target::Handheld, .font = false});
+  Result noFont = run({.target = Target::Handheld, .font = Font::Missing});
   EXPECT_EQ(noFont.status, 2) << noFont.summary();
   EXPECT_EQ(noFont.err, "Could not load font");
 }
@@ -138,7 +138,11 @@ TEST_P(HandOverAfterFailure, StartsTheMenuOnlyOnceTheHandlerIsRegistered) {
 
 const FailedStart failedStarts[] = {
     {"NoFont",
-     {.target = Target::Handheld, .font = false},
+     {.target = Target::Handheld, .font = Font::Missing},
+     "Could not load font",
+     true},
+    {"BrokenFont",
+     {.target = Target::Handheld, .font = Font::NotAFont},
      "Could not load font",
      true},
     {"NoVideoMode",

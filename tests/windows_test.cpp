@@ -148,7 +148,13 @@ const Failure failures[] = {
      {.env = {"FIRSTTEST_HOOK_FAIL=SDL_SetVideoMode"}},
      "Couldn't set 320x240x16 video mode: no 320x240 display here\r\n",
      2},
-    {"NoFontFile", false, {.font = false}, "Could not load font", 2},
+    {"NoFontFile", false, {.font = Font::Missing}, "Could not load font", 2},
+    {"EmptyFont", false, {.font = Font::Empty}, "Could not load font", 2},
+    {"TextFileAsFont",
+     false,
+     {.font = Font::NotAFont},
+     "Could not load font",
+     2},
 };
 
 INSTANTIATE_TEST_SUITE_P(, WindowsFailure, ::testing::ValuesIn(failures),

@@ -223,9 +223,32 @@ Process::Process(const Options &options) : options_(options) {
   }
   dir_ = pattern;
   fs::create_directory(dir_ + "/frames");
-  if (options.font) {
+  if (options.font != Font::Missing) {
     fs::create_directory(dir_ + "/data");
-    fs::create_symlink(fontPath(), dir_ + "/data/arial.ttf");
+  }
+  std::string font = dir_ + "/data/arial.ttf";
+  switch (options.font) {
+  case Font::Installed:
+    fs::create_symlink(fontPath(), font);
+    break;
+  case Font::Missing:
+    break;
+  case Font::Empty:
+    std::ofstream(font, std::ios::binary).flush();
+    break;
+  case Font::Truncated:
+    std::ofstream(font, std::ios::binary)
+        << readFile(fontPath()).substr(0, 4096);
+    break;
+  case Font::NotAFont:
+    std::ofstream(font) << "This is not a TrueType font.\n";
+    break;
+  case Font::Directory:
+    fs::create_directory(font);
+    break;
+  case Font::DevNull:
+    fs::create_symlink("/dev/null", font);
+    break;
   }
 
   std::vector<std::string> env = {
@@ -258,6 +281,7 @@ Process::Process(const Options &options) : options_(options) {
   } else {
     argv.insert(argv.end(), options.command.begin(), options.command.end());
   }
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
 
   std::vector<char *> cargv, cenv;
   for (std::string &word : argv) {
@@ -280,6 +304,9 @@ Process::Process(const Options &options) : options_(options) {
         freopen(out.c_str(), "w", stdout) == nullptr ||
         freopen(err.c_str(), "w", stderr) == nullptr) {
       _exit(126);
+    }
+    if (options.closedStderr) {
+      close(2);
     }
     environ = cenv.data();
     execvp(cargv[0], cargv.data());

@@ -15,6 +15,17 @@ namespace firsttest {
 
 enum class Target { Handheld, Desktop };
 
+// What stands at data/arial.ttf in the program's working directory.
+enum class Font {
+  Installed, // the build's font
+  Missing,
+  Empty,
+  Truncated, // the build's font cut off after its first 4 KiB
+  NotAFont,  // a text file
+  Directory,
+  DevNull, // a link to /dev/null
+};
+
 const char *targetName(Target target);
 void PrintTo(Target target, std::ostream *out);
 
@@ -22,10 +33,12 @@ struct Options {
   Target target = Target::Desktop;
   std::string events = {};           // FIRSTTEST_HOOK_EVENTS
   std::vector<std::string> env = {}; // extra NAME=VALUE settings, last wins
-  bool font = true;                  // data/arial.ttf in the working directory
-  bool frames = true;                // save every flipped frame
+  Font font = Font::Installed;
+  bool frames = true;                    // save every flipped frame
   std::vector<std::string> prefix = {};  // command that runs the program
   std::vector<std::string> command = {}; // the program itself, if not ours
+  std::vector<std::string> args = {};    // its command-line arguments
+  bool closedStderr = false;             // start it with standard error closed
   int timeoutSeconds = 10;
 };
 

@@ -1,0 +1,71 @@
+// What users may reasonably throw at the program: a broken font, arguments
+// it does not read, a closed standard error. It ends with the status it
+// promises and never crashes or hangs.
+#include "program.h"
+
+#include <gtest/gtest.h>
+
+using namespace firsttest;
+
+namespace {
+
+struct Case {
+  const char *name;
+  Options options;
+  std::string err;
+  int status;
+  int flips;
+};
+
+void PrintTo(const Case &row, std::ostream *out) { *out << row.name; }
+
+const Case cases[] = {
+    {"EmptyFont", {.font = Font::Empty}, "Could not load font", 2, 0},
+    {"TruncatedFont", {.font = Font::Truncated}, "Could not load font", 2, 0},
+    {"TextFileAsFont", {.font = Font::NotAFont}, "Could not load font", 2, 0},
+    {"DirectoryAsFont", {.font = Font::Directory}, "Could not load font", 2, 0},
+    {"DevNullAsFont", {.font = Font::DevNull}, "Could not load font", 2, 0},
+    {"ArgumentsAreIgnored",
+     {.events = "1:quit",
+      .args = {"--help", "-f", "data/arial.ttf", "\xff\xfe", ""}},
+     "",
+     0,
+     3},
+    {"ClosedStandardErrorOnAFailure",
+     {.font = Font::Missing, .closedStderr = true},
+     "",
+     2,
+     0},
+    {"ClosedStandardErrorOnANormalEnd",
+     {.events = "1:quit", .closedStderr = true},
+     "",
+     0,
+     3},
+};
+
+class Robustness : public ::testing::TestWithParam<std::tuple<Target, Case>> {};
+
+TEST_P(Robustness, EndsCleanlyWithItsStatus) {
+  auto [target, row] = GetParam();
+  Options options = row.options;
+  options.target = target;
+  if (options.events.empty()) {
+    options.events = "0:quit"; // in case it wrongly reaches the frame loop
+  }
+  Result r = run(options);
+  EXPECT_FALSE(r.timedOut) << "it hung";
+  EXPECT_EQ(r.err, row.err);
+  EXPECT_EQ(r.status, row.status) << r.summary();
+  EXPECT_EQ(r.flips(), row.flips);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , Robustness,
+    ::testing::Combine(::testing::Values(Target::Handheld, Target::Desktop),
+                       ::testing::ValuesIn(cases)),
+    [](const auto &info) {
+      return std::string(targetName(std::get<0>(info.param))) + "_" +
+             std::get<1>(info.param).name;
+    });
+
+} // namespace
