@@ -6,7 +6,8 @@
 #   run-arm  run, plus the ARM cross compiler and qemu-arm
 #   windows  build, plus MinGW-w64 and what builds Debian's source packages
 #   test     windows, plus what the tests use: Xvfb, xdotool, ImageMagick,
-#            sdl12-compat, the ARM cross compiler, qemu-arm and Wine
+#            sdl12-compat, the ARM cross compiler, qemu-arm, Wine and
+#            Valgrind
 # Needs root for apt-get; uses sudo when not root.
 set -euo pipefail
 
@@ -19,7 +20,7 @@ run) packages+=(xvfb xauth xdotool imagemagick) ;;
 run-arm) packages+=(xvfb xauth xdotool imagemagick g++-arm-linux-gnueabi qemu-user) ;;
 windows) packages+=("${windows[@]}") ;;
 test) packages+=("${windows[@]}" xvfb xdotool imagemagick libsdl1.2-compat
-  g++-arm-linux-gnueabi qemu-user wine wine64) ;;
+  g++-arm-linux-gnueabi qemu-user wine wine64 valgrind) ;;
 *)
   echo "usage: $0 [build|run|run-arm|windows|test]" >&2
   exit 2

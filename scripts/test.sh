@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native programs on classic SDL
 # 1.2 and on sdl12-compat, the handheld's ARM build under qemu-arm and the
-# Windows build under Wine. With CI=true, compiler warnings are errors and no
+# Windows build under Wine, and the native programs once more under
+# Valgrind and with sanitizers. With CI=true, compiler warnings are errors and no
 # test may be skipped for want of a mount namespace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,3 +31,9 @@ cmake --preset native "${options[@]}" \
 cmake --build --preset native -j "$jobs"
 echo "==> testing: classic SDL 1.2, sdl12-compat, ARM under qemu-arm, Windows under Wine"
 ctest --preset native -j "$jobs" --no-tests=error
+
+echo "==> building build/native-asan (AddressSanitizer, UndefinedBehaviorSanitizer)"
+cmake --preset native-asan "${options[@]}" >/dev/null
+cmake --build --preset native-asan -j "$jobs"
+echo "==> testing the sanitized programs"
+ctest --preset native-asan -j "$jobs" --no-tests=error

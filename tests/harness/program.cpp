@@ -259,8 +259,12 @@ Process::Process(const Options &options) : options_(options) {
       "FIRSTTEST_HOOK_LOG=" + dir_ + "/hooks.log",
       "FIRSTTEST_MENU_RECORD=" + dir_ + "/menu.txt",
   };
-  if (getenv("LD_LIBRARY_PATH") != nullptr) {
-    env.push_back(std::string("LD_LIBRARY_PATH=") + getenv("LD_LIBRARY_PATH"));
+  // What chooses the SDL library and steers the sanitizers goes through.
+  for (const char *name :
+       {"LD_LIBRARY_PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (getenv(name) != nullptr) {
+      env.push_back(std::string(name) + "=" + getenv(name));
+    }
   }
   if (options.frames) {
     env.push_back("FIRSTTEST_HOOK_FRAMES=" + dir_ + "/frames");
