@@ -4,6 +4,7 @@
 #   run      build, plus Xvfb (with xauth), xdotool and ImageMagick, for a run
 #            without a display
 #   run-arm  run, plus the ARM cross compiler and qemu-arm
+#   bench    build, plus the ARM cross compiler and qemu-arm
 #   windows  build, plus MinGW-w64 and what builds Debian's source packages
 #   test     windows, plus what the tests use: Xvfb, xdotool, ImageMagick,
 #            sdl12-compat, the ARM cross compiler, qemu-arm, Wine and
@@ -18,11 +19,12 @@ case "${1:-build}" in
 build) ;;
 run) packages+=(xvfb xauth xdotool imagemagick) ;;
 run-arm) packages+=(xvfb xauth xdotool imagemagick g++-arm-linux-gnueabi qemu-user) ;;
+bench) packages+=(g++-arm-linux-gnueabi qemu-user) ;;
 windows) packages+=("${windows[@]}") ;;
 test) packages+=("${windows[@]}" xvfb xdotool imagemagick libsdl1.2-compat
   g++-arm-linux-gnueabi qemu-user wine wine64 valgrind) ;;
 *)
-  echo "usage: $0 [build|run|run-arm|windows|test]" >&2
+  echo "usage: $0 [build|run|run-arm|bench|windows|test]" >&2
   exit 2
   ;;
 esac

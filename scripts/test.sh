@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native programs on classic SDL
-# 1.2 and on sdl12-compat, the handheld's ARM build under qemu-arm and the
-# Windows build under Wine, and the native programs once more under
-# Valgrind and with sanitizers. With CI=true, compiler warnings are errors and no
-# test may be skipped for want of a mount namespace.
+# 1.2 and on sdl12-compat (with Valgrind's memcheck too), the handheld's ARM
+# build under qemu-arm, the Windows build under Wine, and the native programs
+# once more built with sanitizers. With CI=true, compiler warnings are errors
+# and no test may be skipped for want of a mount namespace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

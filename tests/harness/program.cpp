@@ -281,7 +281,8 @@ Process::Process(const Options &options) : options_(options) {
     for (const std::string &word : launcher()) {
       argv.push_back(word);
     }
-    argv.push_back(programPath(options.target));
+    argv.push_back(options.program.empty() ? programPath(options.target)
+                                           : options.program);
   } else {
     argv.insert(argv.end(), options.command.begin(), options.command.end());
   }
@@ -300,6 +301,7 @@ Process::Process(const Options &options) : options_(options) {
   // Not stderr.txt and stdout.txt: those are the names SDL's Windows shim
   // gives its own files.
   std::string err = dir_ + "/run.stderr", out = dir_ + "/run.stdout";
+  fflush(nullptr); // or the child would write out our buffered output too
   pid_ = fork();
   if (pid_ == 0) {
     setpgid(0, 0);
@@ -357,6 +359,7 @@ Result Process::finish() {
       WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
   result.dir = dir_;
   result.err = readFile(dir_ + "/run.stderr");
+  result.out = readFile(dir_ + "/run.stdout");
   for (const auto &entry : fs::directory_iterator(dir_)) {
     result.files.push_back(entry.path().filename().string());
   }

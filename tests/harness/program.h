@@ -36,6 +36,7 @@ struct Options {
   Font font = Font::Installed;
   bool frames = true;                    // save every flipped frame
   std::vector<std::string> prefix = {};  // command that runs the program
+  std::string program = {};              // run this instead, the same way
   std::vector<std::string> command = {}; // the program itself, if not ours
   std::vector<std::string> args = {};    // its command-line arguments
   bool closedStderr = false;             // start it with standard error closed
@@ -64,6 +65,7 @@ struct Result {
   int status = -1; // exit status, or 128 + signal
   bool timedOut = false;
   std::string err; // standard error, byte for byte
+  std::string out; // standard output
   std::vector<std::string> log;
   std::vector<Frame> frames;
   std::string menu; // what the menu program's stand-in wrote down, if it ran

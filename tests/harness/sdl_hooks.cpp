@@ -13,6 +13,9 @@
 //   FIRSTTEST_HOOK_BUTTONS  button count reported for a joystick device that
 //                           is not a real one (a named pipe)
 //   FIRSTTEST_HOOK_TEXT     every string rendered is replaced by this one
+//   FIRSTTEST_HOOK_QUIET    log no line per poll and flip (long runs)
+//   FIRSTTEST_HOOK_MARKS    flip numbers, "1,20000": at each, log the time
+//                           (CLOCK_MONOTONIC) and the resident memory
 //
 // Event specs: key/SYM/MOD, keyup/SYM/MOD, jdown/B, jup/B, axis/A/V, hat/V,
 // ball, motion, mdown/B, active, quit.
@@ -27,10 +30,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -154,8 +159,52 @@ const std::vector<ScriptedEvent> &script() {
   return events;
 }
 
+// A line per poll and per flip, unless asked for quiet.
+template <typename... Args> void recordFrame(const char *format, Args... args) {
+  static const bool quiet = setting("FIRSTTEST_HOOK_QUIET") != nullptr;
+  if (!quiet) {
+    record(format, args...);
+  }
+}
+
+long statusField(const char *name) {
+  FILE *status = fopen("/proc/self/status", "r");
+  long value = -1;
+  char line[256];
+  size_t length = strlen(name);
+  while (status != nullptr && fgets(line, sizeof line, status) != nullptr) {
+    if (strncmp(line, name, length) == 0 && line[length] == ':') {
+      value = atol(line + length + 1);
+    }
+  }
+  if (status != nullptr) {
+    fclose(status);
+  }
+  return value;
+}
+
+void markFlip() {
+  static const std::vector<int> marks = [] {
+    std::vector<int> parsed;
+    std::stringstream in(setting("FIRSTTEST_HOOK_MARKS") != nullptr
+                             ? setting("FIRSTTEST_HOOK_MARKS")
+                             : "");
+    for (std::string mark; std::getline(in, mark, ',');) {
+      parsed.push_back(atoi(mark.c_str()));
+    }
+    return parsed;
+  }();
+  if (std::find(marks.begin(), marks.end(), flips) != marks.end()) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    record("mark %d %.6f rss=%ld hwm=%ld", flips,
+           double(now.tv_sec) + double(now.tv_nsec) / 1e9, statusField("VmRSS"),
+           statusField("VmHWM"));
+  }
+}
+
 void saveFrame(SDL_Surface *surface) {
-  const char *folder = setting("FIRSTTEST_HOOK_FRAMES");
+  static const char *folder = setting("FIRSTTEST_HOOK_FRAMES");
   if (folder == nullptr) {
     return;
   }
@@ -293,23 +342,28 @@ int SDL_PollEvent(SDL_Event *event) {
       }
     }
   }
-  int result = real<int (*)(SDL_Event *)>("SDL_PollEvent")(event);
+  static auto pollEvent = real<int (*)(SDL_Event *)>("SDL_PollEvent");
+  int result = pollEvent(event);
   if (result == 0) {
-    record("poll %d none", flips);
+    recordFrame("poll %d none", flips);
   } else if (event != nullptr && (event->type == SDL_JOYBUTTONDOWN ||
                                   event->type == SDL_JOYBUTTONUP)) {
-    record("poll %d %d button=%d", flips, event->type, event->jbutton.button);
+    recordFrame("poll %d %d button=%d", flips, int(event->type),
+                int(event->jbutton.button));
   } else if (event != nullptr) {
-    record("poll %d %d", flips, event->type);
+    recordFrame("poll %d %d", flips, int(event->type));
   }
   return result;
 }
 
 int SDL_Flip(SDL_Surface *surface) {
+  static auto flip = real<int (*)(SDL_Surface *)>("SDL_Flip");
   ++flips;
   saveFrame(surface);
-  record("flip %d", flips);
-  return real<int (*)(SDL_Surface *)>("SDL_Flip")(surface);
+  recordFrame("flip %d", flips);
+  int result = flip(surface);
+  markFlip();
+  return result;
 }
 
 int TTF_Init(void) {
@@ -337,12 +391,14 @@ void TTF_CloseFont(TTF_Font *font) {
 
 SDL_Surface *TTF_RenderText_Blended(TTF_Font *font, const char *text,
                                     SDL_Color fg) {
-  const char *replacement = getenv("FIRSTTEST_HOOK_TEXT");
+  static const char *replacement = getenv("FIRSTTEST_HOOK_TEXT");
   if (replacement != nullptr) {
     text = replacement;
   }
-  return real<SDL_Surface *(*)(TTF_Font *, const char *, SDL_Color)>(
-      "TTF_RenderText_Blended")(font, text, fg);
+  static auto render =
+      real<SDL_Surface *(*)(TTF_Font *, const char *, SDL_Color)>(
+          "TTF_RenderText_Blended");
+  return render(font, text, fg);
 }
 
 // The hooks take themselves out of the environment before the program hands
