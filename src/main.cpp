@@ -130,9 +130,10 @@ void Terminate() {
   }
   TTF_Quit();
 #ifdef FIRSTTEST_HANDHELD
-  // Give the device back to its menu. When this works nothing after it runs;
-  // when it fails the process ends with the status given to exit().
-  chdir("/usr/gp2x");
+  // Give the device back to its menu, in its own folder. When this works
+  // nothing after it runs; when it fails the process ends with the status
+  // given to exit(). A failed chdir does not stop the exec.
+  (void)!chdir("/usr/gp2x");
   execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", nullptr);
 #else
   SDL_Quit();
