@@ -57,10 +57,10 @@ Result runProgram(Target target, int frames, const std::string &marks) {
 
 double floorSeconds(Target target, const char *mode, int frames) {
   Options options{target};
-  options.program = std::string(getenv("FIRSTTEST_PROGRAM_DIR") != nullptr
-                                    ? getenv("FIRSTTEST_PROGRAM_DIR")
-                                    : FIRSTTEST_BENCH_DIR) +
-                    "/bench_floor";
+  const char *programs = getenv("FIRSTTEST_PROGRAM_DIR");
+  options.program =
+      std::string(programs != nullptr ? programs : FIRSTTEST_BENCH_DIR) +
+      "/bench_floor";
   options.args = {targetName(target), mode, std::to_string(frames)};
   options.frames = false;
   options.timeoutSeconds = 3600;

@@ -1,5 +1,6 @@
 // The exit rules: which events end the frame loop, and that the loop drains
 // the queue and finishes its frame before the shutdown screen.
+#include "names.h"
 #include "program.h"
 
 #include <gtest/gtest.h>
@@ -67,14 +68,11 @@ TEST_P(ExitRule, StopsOnlyOnItsEvents) {
       << (rule.stops ? "it should have stopped" : "it should have run on");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , ExitRule,
-    ::testing::Combine(::testing::Values(Target::Handheld, Target::Desktop),
-                       ::testing::ValuesIn(rules)),
-    [](const auto &info) {
-      return std::string(targetName(std::get<0>(info.param))) + "_" +
-             std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(, ExitRule,
+                         ::testing::Combine(::testing::Values(Target::Handheld,
+                                                              Target::Desktop),
+                                            ::testing::ValuesIn(rules)),
+                         TargetAndRowNamed());
 
 class ExitRequest : public ::testing::TestWithParam<Target> {};
 
@@ -115,8 +113,6 @@ TEST_P(ExitRequest, StopsOnTheVeryFirstFrame) {
 
 INSTANTIATE_TEST_SUITE_P(, ExitRequest,
                          ::testing::Values(Target::Handheld, Target::Desktop),
-                         [](const auto &info) {
-                           return std::string(targetName(info.param));
-                         });
+                         TargetNamed());
 
 } // namespace

@@ -1,6 +1,7 @@
 // What the display shows: the red frame with the target's texts, the
 // desktop's drop shadow, the yellow shutdown screen, and text that does not
 // fit the display.
+#include "names.h"
 #include "program.h"
 
 #include <gtest/gtest.h>
@@ -134,17 +135,12 @@ TEST_P(TextEdges, AreDrawnSafelyAndClippedToTheDisplay) {
 
 INSTANTIATE_TEST_SUITE_P(, Frames,
                          ::testing::Values(Target::Handheld, Target::Desktop),
-                         [](const auto &info) {
-                           return std::string(targetName(info.param));
-                         });
+                         TargetNamed());
 
-INSTANTIATE_TEST_SUITE_P(
-    , TextEdges,
-    ::testing::Combine(::testing::Values(Target::Handheld, Target::Desktop),
-                       ::testing::ValuesIn(clippings)),
-    [](const auto &info) {
-      return std::string(targetName(std::get<0>(info.param))) + "_" +
-             std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(, TextEdges,
+                         ::testing::Combine(::testing::Values(Target::Handheld,
+                                                              Target::Desktop),
+                                            ::testing::ValuesIn(clippings)),
+                         TargetAndRowNamed());
 
 } // namespace

@@ -1,6 +1,7 @@
 // Each program under Valgrind's memcheck, through a normal run and a font
 // failure: no invalid reads or writes, no use of uninitialised memory and
 // nothing definitely lost.
+#include "names.h"
 #include "program.h"
 
 #include <gtest/gtest.h>
@@ -57,13 +58,10 @@ TEST_P(Memcheck, FindsNoErrorsAndNoLeaks) {
       << report;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , Memcheck,
-    ::testing::Combine(::testing::Values(Target::Handheld, Target::Desktop),
-                       ::testing::ValuesIn(runs)),
-    [](const auto &info) {
-      return std::string(targetName(std::get<0>(info.param))) + "_" +
-             std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(, Memcheck,
+                         ::testing::Combine(::testing::Values(Target::Handheld,
+                                                              Target::Desktop),
+                                            ::testing::ValuesIn(runs)),
+                         TargetAndRowNamed());
 
 } // namespace

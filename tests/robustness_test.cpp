@@ -1,6 +1,7 @@
 // What users may reasonably throw at the program: a broken font, arguments
 // it does not read, a closed standard error. It ends with the status it
 // promises and never crashes or hangs.
+#include "names.h"
 #include "program.h"
 
 #include <gtest/gtest.h>
@@ -59,13 +60,10 @@ TEST_P(Robustness, EndsCleanlyWithItsStatus) {
   EXPECT_EQ(r.flips(), row.flips);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , Robustness,
-    ::testing::Combine(::testing::Values(Target::Handheld, Target::Desktop),
-                       ::testing::ValuesIn(cases)),
-    [](const auto &info) {
-      return std::string(targetName(std::get<0>(info.param))) + "_" +
-             std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(, Robustness,
+                         ::testing::Combine(::testing::Values(Target::Handheld,
+                                                              Target::Desktop),
+                                            ::testing::ValuesIn(cases)),
+                         TargetAndRowNamed());
 
 } // namespace

@@ -1,5 +1,6 @@
 // Start-up: the fixed order of the calls, each failure's message and status,
 // and the joystick present, absent or failing to open.
+#include "names.h"
 #include "program.h"
 
 #include <gtest/gtest.h>
@@ -71,14 +72,11 @@ const Failure failures[] = {
     {"NoFontFile", {.font = Font::Missing}, "Could not load font", 2, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    , StartupFailure,
-    ::testing::Combine(::testing::Values(Target::Handheld, Target::Desktop),
-                       ::testing::ValuesIn(failures)),
-    [](const auto &info) {
-      return std::string(targetName(std::get<0>(info.param))) + "_" +
-             std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(, StartupFailure,
+                         ::testing::Combine(::testing::Values(Target::Handheld,
+                                                              Target::Desktop),
+                                            ::testing::ValuesIn(failures)),
+                         TargetAndRowNamed());
 
 // A joystick for SDL's Linux driver: a named pipe that SDL reads joystick
 // events from, kept open here so that SDL never waits for a writer.
@@ -182,8 +180,6 @@ TEST_P(Startup, ReportsAJoystickThatFailsToOpenAndRunsOn) {
 
 INSTANTIATE_TEST_SUITE_P(, Startup,
                          ::testing::Values(Target::Handheld, Target::Desktop),
-                         [](const auto &info) {
-                           return std::string(targetName(info.param));
-                         });
+                         TargetNamed());
 
 } // namespace

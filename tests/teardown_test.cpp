@@ -1,6 +1,7 @@
 // The exit handler: what each target releases, and the handheld's hand-over
 // to the device's menu program, which a stand-in plays inside a private
 // mount namespace (the host's /usr is never touched).
+#include "names.h"
 #include "program.h"
 
 #include <gtest/gtest.h>
@@ -157,10 +158,7 @@ const FailedStart failedStarts[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(, HandOverAfterFailure,
-                         ::testing::ValuesIn(failedStarts),
-                         [](const auto &info) {
-                           return std::string(info.param.name);
-                         });
+                         ::testing::ValuesIn(failedStarts), RowNamed());
 
 TEST_F(HandOver, TheDesktopNeverStartsTheMenu) {
   Result r = runWithMenu({Target::Desktop, "1:quit"});

@@ -8,6 +8,7 @@
 //
 // Its SDL_ttf is CI's FreeType stand-in, so its glyphs are not SDL_ttf's:
 // frames are checked for what lies where, not pixel for pixel.
+#include "names.h"
 #include "program.h"
 #include "xserver.h"
 
@@ -27,18 +28,6 @@ std::string exePath(bool hooked) {
   return hooked ? FIRSTTEST_WINDOWS_BUILD
              "/tests/windows/firsttest-desktop-hooked.exe"
                 : FIRSTTEST_WINDOWS_BUILD "/firsttest-desktop.exe";
-}
-
-std::string commandOutput(const std::string &command) {
-  std::string text;
-  if (FILE *pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-      text += buffer;
-    }
-    pclose(pipe);
-  }
-  return text;
 }
 
 TEST(WindowsProgram, IsAConsoleProgramNeedingOnlyWindowsOwnDlls) {
@@ -158,9 +147,7 @@ const Failure failures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(, WindowsFailure, ::testing::ValuesIn(failures),
-                         [](const auto &info) {
-                           return std::string(info.param.name);
-                         });
+                         RowNamed());
 
 // Every pixel outside the text's box has the background colour; inside it
 // are at least some pixels of each given colour.

@@ -1,5 +1,6 @@
 // Under a real X server (Xvfb): Ctrl+C typed on the keyboard and the window's
 // close request end the program after the shutdown screen.
+#include "names.h"
 #include "program.h"
 #include "xserver.h"
 
@@ -64,13 +65,10 @@ TEST_P(X11, EndsAfterTheShutdownScreen) {
             "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , X11,
-    ::testing::Combine(::testing::Values(Target::Handheld, Target::Desktop),
-                       ::testing::ValuesIn(inputs)),
-    [](const auto &info) {
-      return std::string(targetName(std::get<0>(info.param))) + "_" +
-             std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(, X11,
+                         ::testing::Combine(::testing::Values(Target::Handheld,
+                                                              Target::Desktop),
+                                            ::testing::ValuesIn(inputs)),
+                         TargetAndRowNamed());
 
 } // namespace

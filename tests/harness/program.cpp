@@ -132,6 +132,18 @@ std::string readFile(const std::string &path) {
   return content.str();
 }
 
+std::string commandOutput(const std::string &command) {
+  std::string text;
+  if (FILE *pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+      text += buffer;
+    }
+    pclose(pipe);
+  }
+  return text;
+}
+
 std::string fontPath() {
   return setting("FIRSTTEST_PROGRAM_DIR", FIRSTTEST_PROGRAM_DIR) +
          "/data/arial.ttf";

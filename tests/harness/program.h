@@ -127,6 +127,8 @@ bool onSdl12Compat();
 std::string unknownVideoDriverError();
 
 std::string readFile(const std::string &path);
+// What a shell command prints on its standard output.
+std::string commandOutput(const std::string &command);
 std::string fontPath();
 std::string toolPath(const char *name);
 

@@ -20,6 +20,8 @@
 // Event specs: key/SYM/MOD, keyup/SYM/MOD, jdown/B, jup/B, axis/A/V, hat/V,
 // ball, motion, mdown/B, active, quit.
 
+#include "save_frame.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -203,22 +205,6 @@ void markFlip() {
   }
 }
 
-void saveFrame(SDL_Surface *surface) {
-  static const char *folder = setting("FIRSTTEST_HOOK_FRAMES");
-  if (folder == nullptr) {
-    return;
-  }
-  char path[4096];
-  snprintf(path, sizeof path, "%s/frame-%04d.bmp", folder, flips);
-  SDL_SaveBMP(surface, path);
-  const char *keep = setting("FIRSTTEST_HOOK_KEEP");
-  if (keep != nullptr && flips > atoi(keep)) {
-    snprintf(path, sizeof path, "%s/frame-%04d.bmp", folder,
-             flips - atoi(keep));
-    unlink(path);
-  }
-}
-
 // sdl12-compat runs SDL 1.2 programs on SDL 2, whose Linux joystick driver
 // reads evdev devices only and has no use for a named pipe. There the hooks
 // plug in one of SDL 2's virtual joysticks instead and hand it the button
@@ -359,7 +345,7 @@ int SDL_PollEvent(SDL_Event *event) {
 int SDL_Flip(SDL_Surface *surface) {
   static auto flip = real<int (*)(SDL_Surface *)>("SDL_Flip");
   ++flips;
-  saveFrame(surface);
+  firsttest::saveFrame(surface, flips);
   recordFrame("flip %d", flips);
   int result = flip(surface);
   markFlip();
@@ -409,6 +395,7 @@ int execl(const char *path, const char *arg, ...) {
   va_list args;
   va_start(args, arg);
   while (argv.back() != nullptr) {
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): started just above
     argv.push_back(va_arg(args, char *));
   }
   va_end(args);

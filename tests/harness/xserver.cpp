@@ -14,22 +14,6 @@
 
 namespace firsttest {
 
-namespace {
-
-std::string output(const std::string &command) {
-  std::string text;
-  if (FILE *pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-      text += buffer;
-    }
-    pclose(pipe);
-  }
-  return text;
-}
-
-} // namespace
-
 // A display number of our own, so that test processes running side by side
 // never share a server; -noreset keeps it accepting clients between tests.
 XServer::XServer() {
@@ -67,8 +51,8 @@ std::string XServer::findWindow(const std::string &args, Process &process,
                                 int seconds) const {
   for (int i = 0; i < seconds * 10 && process.running(); ++i) {
     std::string found =
-        output("DISPLAY=" + display_ + " xdotool search --onlyvisible " + args +
-               " 2>/dev/null");
+        commandOutput("DISPLAY=" + display_ + " xdotool search --onlyvisible " +
+                      args + " 2>/dev/null");
     if (!found.empty()) {
       return found.substr(0, found.find('\n'));
     }

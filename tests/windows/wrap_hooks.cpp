@@ -6,6 +6,8 @@
 //   FIRSTTEST_HOOK_QUIT    push a quit event before the first poll after
 //                          this many flips
 //   FIRSTTEST_HOOK_FAIL    SDL_SetVideoMode: that call fails
+#include "save_frame.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -55,17 +57,7 @@ int __wrap_SDL_PollEvent(SDL_Event *event) {
 
 int __wrap_SDL_Flip(SDL_Surface *surface) {
   ++flips;
-  if (const char *folder = setting("FIRSTTEST_HOOK_FRAMES")) {
-    char path[1024];
-    snprintf(path, sizeof path, "%s/frame-%04d.bmp", folder, flips);
-    SDL_SaveBMP(surface, path);
-    const char *keep = setting("FIRSTTEST_HOOK_KEEP");
-    if (keep != nullptr && flips > atoi(keep)) {
-      snprintf(path, sizeof path, "%s/frame-%04d.bmp", folder,
-               flips - atoi(keep));
-      remove(path);
-    }
-  }
+  firsttest::saveFrame(surface, flips);
   return __real_SDL_Flip(surface);
 }
 
