@@ -46,6 +46,9 @@ TEST_P(X11, EndsAfterTheShutdownScreen) {
       server_->findWindow("--pid " + std::to_string(process.pid()), process);
   ASSERT_FALSE(window.empty())
       << "no window appeared: " << process.finish().summary();
+  // Input that arrives while SDL is still setting up its window can be
+  // lost; a user only types once the frames are showing.
+  ASSERT_TRUE(process.waitForFlips(3)) << process.finish().summary();
   std::string command = input.command;
   if (command.find("{close}") == 0) {
     command.replace(0, 7, toolPath("x11_close"));

@@ -354,6 +354,18 @@ bool Process::running() {
   return true;
 }
 
+bool Process::waitForFlips(int count, int seconds) {
+  for (int i = 0; i < seconds * 100 && running(); ++i) {
+    Result sofar;
+    sofar.log = lines(readFile(dir_ + "/hooks.log"));
+    if (sofar.flips() >= count) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 Result Process::finish() {
   Result result;
   auto deadline = std::chrono::steady_clock::now() +

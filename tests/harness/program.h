@@ -89,6 +89,9 @@ public:
   pid_t pid() const { return pid_; }
   const std::string &dir() const { return dir_; }
   bool running();
+  // Waits until the program has flipped this many frames; false if it ends
+  // or the time runs out first.
+  bool waitForFlips(int count, int seconds = 20);
   Result finish();
 
 private:
