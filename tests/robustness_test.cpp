@@ -1,6 +1,7 @@
 // What users may reasonably throw at the program: a broken font, arguments
-// it does not read, a closed standard error. It ends with the status it
-// promises and never crashes or hangs.
+// it does not read, an odd or deleted working directory, other locales, a
+// closed standard error. It ends with the status it promises and never
+// crashes or hangs.
 #include "names.h"
 #include "program.h"
 
@@ -29,6 +30,22 @@ const Case cases[] = {
     {"ArgumentsAreIgnored",
      {.events = "1:quit",
       .args = {"--help", "-f", "data/arial.ttf", "\xff\xfe", ""}},
+     "",
+     0,
+     3},
+    {"UnusualWorkingDirectory",
+     {.events = "1:quit", .cwd = "with spaces/ünïcödé/-x 'quoted' $HOME"},
+     "",
+     0,
+     3},
+    {"DeletedWorkingDirectory",
+     {.font = Font::Missing, .cwd = "gone", .deletedCwd = true},
+     "Could not load font",
+     2,
+     0},
+    {"UnusualEnvironment",
+     {.events = "1:quit",
+      .env = {"HOME", "LANG=tr_TR.UTF-8", "LC_ALL=tr_TR.UTF-8", "TERM"}},
      "",
      0,
      3},

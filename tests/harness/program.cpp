@@ -235,10 +235,15 @@ Process::Process(const Options &options) : options_(options) {
   }
   dir_ = pattern;
   fs::create_directory(dir_ + "/frames");
-  if (options.font != Font::Missing) {
-    fs::create_directory(dir_ + "/data");
+  std::string cwd = dir_;
+  if (!options.cwd.empty()) {
+    cwd += "/" + options.cwd;
+    fs::create_directories(cwd);
   }
-  std::string font = dir_ + "/data/arial.ttf";
+  if (options.font != Font::Missing) {
+    fs::create_directory(cwd + "/data");
+  }
+  std::string font = cwd + "/data/arial.ttf";
   switch (options.font) {
   case Font::Installed:
     fs::create_symlink(fontPath(), font);
@@ -317,7 +322,8 @@ Process::Process(const Options &options) : options_(options) {
   pid_ = fork();
   if (pid_ == 0) {
     setpgid(0, 0);
-    if (chdir(dir_.c_str()) != 0 ||
+    if (chdir(cwd.c_str()) != 0 ||
+        (options.deletedCwd && rmdir(cwd.c_str()) != 0) ||
         freopen("/dev/null", "r", stdin) == nullptr ||
         freopen(out.c_str(), "w", stdout) == nullptr ||
         freopen(err.c_str(), "w", stderr) == nullptr) {

@@ -40,6 +40,8 @@ struct Options {
   std::vector<std::string> command = {}; // the program itself, if not ours
   std::vector<std::string> args = {};    // its command-line arguments
   bool closedStderr = false;             // start it with standard error closed
+  std::string cwd = {};    // run in this folder below the run's own
+  bool deletedCwd = false; // ... which is gone by the time it starts
   int timeoutSeconds = 10;
 };
 
