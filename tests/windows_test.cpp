@@ -202,12 +202,12 @@ TEST(WindowsFrames, RedFramesWithTheTextsThenTheShutdownScreen) {
 
 struct Input {
   const char *name;
-  const char *command;
+  const char *keys; // typed into the window; none: the window is closed
 };
 
 const Input inputs[] = {
-    {"CtrlCTyped", "xdotool windowfocus --sync {W} key ctrl+c"},
-    {"WindowClosed", "{close} {W}"},
+    {"CtrlCTyped", "ctrl+c"},
+    {"WindowClosed", nullptr},
 };
 
 void PrintTo(const Input &row, std::ostream *out) { *out << row.name; }
@@ -232,11 +232,9 @@ TEST_P(WindowsWindow, ShowsTheFrameAndEndsAfterTheShutdownScreen) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   expectDesktopFrame(server.screenshot(window, wine.process().dir()));
 
-  std::string command = input.command;
-  if (command.find("{close}") == 0) {
-    command.replace(0, 7, toolPath("x11_close"));
-  }
-  ASSERT_EQ(server.run(command, window), 0) << command;
+  ASSERT_EQ(input.keys != nullptr ? server.type(window, input.keys)
+                                  : server.close(window),
+            0);
   Result r = wine.finish();
   EXPECT_EQ(r.status, 0) << r.summary();
   if (hooked) {

@@ -12,15 +12,15 @@ namespace {
 
 struct Input {
   const char *name;
-  const char *command; // {W} is the window
+  const char *keys; // typed into the window; none: the window is closed
 };
 
 void PrintTo(const Input &row, std::ostream *out) { *out << row.name; }
 
 const Input inputs[] = {
-    {"LeftCtrlCTyped", "xdotool windowfocus --sync {W} key ctrl+c"},
-    {"RightCtrlCTyped", "xdotool windowfocus --sync {W} key Control_R+c"},
-    {"WindowClosed", "{close} {W}"},
+    {"LeftCtrlCTyped", "ctrl+c"},
+    {"RightCtrlCTyped", "Control_R+c"},
+    {"WindowClosed", nullptr},
 };
 
 class X11 : public ::testing::TestWithParam<std::tuple<Target, Input>> {
@@ -49,11 +49,9 @@ TEST_P(X11, EndsAfterTheShutdownScreen) {
   // Input that arrives while SDL is still setting up its window can be
   // lost; a user only types once the frames are showing.
   ASSERT_TRUE(process.waitForFlips(3)) << process.finish().summary();
-  std::string command = input.command;
-  if (command.find("{close}") == 0) {
-    command.replace(0, 7, toolPath("x11_close"));
-  }
-  ASSERT_EQ(server_->run(command, window), 0) << command;
+  ASSERT_EQ(input.keys != nullptr ? server_->type(window, input.keys)
+                                  : server_->close(window),
+            0);
 
   Result r = process.finish();
   ASSERT_EQ(r.status, 0) << r.summary();

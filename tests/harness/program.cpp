@@ -86,6 +86,13 @@ std::vector<std::string> lines(const std::string &text) {
   return result;
 }
 
+int countFlips(const std::vector<std::string> &log) {
+  return static_cast<int>(
+      std::count_if(log.begin(), log.end(), [](const std::string &line) {
+        return line.rfind("flip ", 0) == 0;
+      }));
+}
+
 // The display's format, as the hooks logged it; 16-bit 5-6-5 if not logged.
 SDL_Surface *displayLike(const std::vector<std::string> &log) {
   int bpp = 16;
@@ -115,8 +122,6 @@ TTF_Font *testFont() {
 const char *targetName(Target target) {
   return target == Target::Handheld ? "handheld" : "desktop";
 }
-
-bool onSdl12Compat() { return SDL_Linked_Version()->patch >= 50; }
 
 std::string unknownVideoDriverError() {
   return onSdl12Compat() ? "no-such-driver not available"
@@ -182,13 +187,7 @@ std::string Frame::rgb(int x, int y) const {
   return out.str();
 }
 
-int Result::flips() const {
-  int count = 0;
-  for (const std::string &line : log) {
-    count += line.rfind("flip ", 0) == 0 ? 1 : 0;
-  }
-  return count;
-}
+int Result::flips() const { return countFlips(log); }
 
 pid_t Result::pid() const {
   for (const std::string &line : log) {
@@ -362,9 +361,7 @@ bool Process::running() {
 
 bool Process::waitForFlips(int count, int seconds) {
   for (int i = 0; i < seconds * 100 && running(); ++i) {
-    Result sofar;
-    sofar.log = lines(readFile(dir_ + "/hooks.log"));
-    if (sofar.flips() >= count) {
+    if (countFlips(lines(readFile(dir_ + "/hooks.log"))) >= count) {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

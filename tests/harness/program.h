@@ -3,6 +3,8 @@
 // the flipped frames.
 #pragma once
 
+#include "sdl_flavour.h"
+
 #include <SDL.h>
 
 #include <memory>
@@ -125,10 +127,9 @@ std::string difference(const Frame &actual, const Frame &expected);
 std::string allPixels(const Frame &frame, Uint8 r, Uint8 g, Uint8 b,
                       const char *colourName);
 
-// Whether this run is on sdl12-compat (SDL 1.2 on SDL 2) rather than the
-// classic SDL 1.2.15: the library the tests load is the one the programs get.
-bool onSdl12Compat();
-// SDL's error text when SDL_VIDEODRIVER names no driver it has.
+// SDL's error text when SDL_VIDEODRIVER names no driver it has, on the SDL
+// this run is on (onSdl12Compat(): the library the tests load is the one the
+// programs get).
 std::string unknownVideoDriverError();
 
 std::string readFile(const std::string &path);

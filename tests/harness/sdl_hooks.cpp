@@ -21,6 +21,7 @@
 // ball, motion, mdown/B, active, quit.
 
 #include "save_frame.h"
+#include "sdl_flavour.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -188,9 +189,8 @@ long statusField(const char *name) {
 void markFlip() {
   static const std::vector<int> marks = [] {
     std::vector<int> parsed;
-    std::stringstream in(setting("FIRSTTEST_HOOK_MARKS") != nullptr
-                             ? setting("FIRSTTEST_HOOK_MARKS")
-                             : "");
+    const char *list = setting("FIRSTTEST_HOOK_MARKS");
+    std::stringstream in(list != nullptr ? list : "");
     for (std::string mark; std::getline(in, mark, ',');) {
       parsed.push_back(atoi(mark.c_str()));
     }
@@ -210,7 +210,7 @@ void markFlip() {
 // plug in one of SDL 2's virtual joysticks instead and hand it the button
 // records written to the pipe, so that they reach the program through
 // SDL 2's own joystick events.
-bool onSdl12Compat() { return SDL_Linked_Version()->patch >= 50; }
+using firsttest::onSdl12Compat;
 
 struct PipeToVirtualJoystick {
   void *sdl2 = nullptr;

@@ -68,6 +68,14 @@ int XServer::run(std::string command, const std::string &window) const {
   return system(("DISPLAY=" + display_ + " " + command).c_str());
 }
 
+int XServer::type(const std::string &window, const std::string &keys) const {
+  return run("xdotool windowfocus --sync {W} key " + keys, window);
+}
+
+int XServer::close(const std::string &window) const {
+  return run(toolPath("x11_close") + " {W}", window);
+}
+
 Frame XServer::screenshot(const std::string &window,
                           const std::string &dir) const {
   std::string path = dir + "/screenshot.bmp";

@@ -20,11 +20,17 @@ public:
   // empty; gives up early when the process has ended.
   std::string findWindow(const std::string &args, Process &process,
                          int seconds = 20) const;
-  // Runs a command with DISPLAY set to this server; {W} stands for window.
-  int run(std::string command, const std::string &window) const;
+  // Focuses the window and types the keys into it ("ctrl+c"), as xdotool
+  // names them; 0 when that worked.
+  int type(const std::string &window, const std::string &keys) const;
+  // Asks the window to close, as a window manager's close button does.
+  int close(const std::string &window) const;
   Frame screenshot(const std::string &window, const std::string &dir) const;
 
 private:
+  // Runs a command with DISPLAY set to this server; {W} stands for window.
+  int run(std::string command, const std::string &window) const;
+
   pid_t server_ = -1;
   std::string display_;
 };
