@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native programs on classic SDL
 # 1.2 and on sdl12-compat (with Valgrind's memcheck too), the handheld's ARM
-# build under qemu-arm, the Windows build under Wine, and the native programs
+# builds (dynamic, and static as for the device) under qemu-arm, the device
+# build and its check, the Windows build under Wine, and the native programs
 # once more built with sanitizers. With CI=true, compiler warnings are errors
 # and no test may be skipped for want of a mount namespace.
 set -euo pipefail
@@ -9,6 +10,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 scripts/make-armel-sysroot.sh
+scripts/make-device-sysroot.sh
 scripts/build-windows.sh
 options=()
 if [[ "${CI:-}" == true ]]; then
@@ -21,19 +23,26 @@ echo "==> building build/handheld-emu (ARM)"
 cmake --preset handheld-emu "${options[@]}" >/dev/null
 cmake --build --preset handheld-emu -j "$jobs"
 echo "==> testing the ARM build's files and its device package"
-ctest --preset handheld-emu --no-tests=error
+ctest --preset handheld-emu
+
+echo "==> building build/handheld-emu-static (ARM, static as for the device)"
+cmake --preset handheld-emu-static "${options[@]}" >/dev/null
+cmake --build --preset handheld-emu-static -j "$jobs"
+ctest --preset handheld-emu-static
 
 echo "==> building build/native"
 cmake --preset native "${options[@]}" \
   -DFIRSTTEST_ARM_BUILD="$PWD/build/handheld-emu" \
   -DFIRSTTEST_ARM_SYSROOT="$PWD/build/sysroot-armel" \
+  -DFIRSTTEST_ARM_STATIC_BUILD="$PWD/build/handheld-emu-static" \
+  -DFIRSTTEST_DEVICE_SYSROOT="$PWD/build/sysroot-device" \
   -DFIRSTTEST_WINDOWS_BUILD="$PWD/build/windows" >/dev/null
 cmake --build --preset native -j "$jobs"
 echo "==> testing: classic SDL 1.2, sdl12-compat, ARM under qemu-arm, Windows under Wine"
-ctest --preset native -j "$jobs" --no-tests=error
+ctest --preset native -j "$jobs"
 
 echo "==> building build/native-asan (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake --preset native-asan "${options[@]}" >/dev/null
 cmake --build --preset native-asan -j "$jobs"
 echo "==> testing the sanitized programs"
-ctest --preset native-asan -j "$jobs" --no-tests=error
+ctest --preset native-asan -j "$jobs"

@@ -18,7 +18,7 @@
 
 namespace {
 
-using u8 = unsigned char;
+typedef unsigned char u8;
 
 // The GP2X's controls as SDL reports them: buttons of joystick 0.
 enum MAP_KEY {
@@ -43,20 +43,19 @@ enum MAP_KEY {
   VK_TAT
 };
 
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 240;
-constexpr int kScreenDepth = 16;
-constexpr const char *kFontPath = "./data/arial.ttf";
-constexpr u8 kFontSize = 12;
+const int kScreenWidth = 320;
+const int kScreenHeight = 240;
+const int kScreenDepth = 16;
+const char *const kFontPath = "./data/arial.ttf";
+const u8 kFontSize = 12;
 
 struct Colour {
   int r, g, b;
 };
 
-constexpr Colour kBlack = {0, 0, 0};
-[[maybe_unused]] constexpr Colour kWhite = {255, 255, 255}; // desktop only
-constexpr Colour kRed = {255, 0, 0};
-constexpr Colour kYellow = {255, 255, 0};
+const Colour kBlack = {0, 0, 0};
+const Colour kRed = {255, 0, 0};
+const Colour kYellow = {255, 255, 0};
 
 struct FrameText {
   const char *text;
@@ -65,13 +64,15 @@ struct FrameText {
 };
 
 #ifdef FIRSTTEST_HANDHELD
-constexpr FrameText kFrameTexts[] = {
+const FrameText kFrameTexts[] = {
     {"First test program.", 10, 10, kBlack},
     {"Press start to exit", 10, 30, kBlack},
 };
 #else
+const Colour kWhite = {255, 255, 255};
+
 // Each line in black one pixel down and right, then in white: a drop shadow.
-constexpr FrameText kFrameTexts[] = {
+const FrameText kFrameTexts[] = {
     {"Quillane's Test Program.", 10, 10, kBlack},
     {"Quillane's Test Program.", 9, 9, kWhite},
     {"Press CTRL-C to exit", 10, 30, kBlack},
@@ -79,9 +80,9 @@ constexpr FrameText kFrameTexts[] = {
 };
 #endif
 
-SDL_Surface *screen = nullptr;
-SDL_Joystick *joy = nullptr;
-TTF_Font *font = nullptr;
+SDL_Surface *screen = NULL;
+SDL_Joystick *joy = NULL;
+TTF_Font *font = NULL;
 
 void LoadFont(u8 size) { font = TTF_OpenFont(kFontPath, size); }
 
@@ -92,17 +93,17 @@ void drawText(SDL_Surface *screen, const char *string, int x, int y, int fR,
   SDL_Surface *textSurface =
       TTF_RenderText_Blended(font, string, foregroundColor);
   // SDL_ttf renders nothing for an empty string.
-  if (textSurface == nullptr) {
+  if (textSurface == NULL) {
     return;
   }
   SDL_Rect textLocation = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0,
                            0};
-  SDL_UpperBlit(textSurface, nullptr, screen, &textLocation);
+  SDL_UpperBlit(textSurface, NULL, screen, &textLocation);
   SDL_FreeSurface(textSurface);
 }
 
 void fillScreen(Colour colour) {
-  SDL_FillRect(screen, nullptr,
+  SDL_FillRect(screen, NULL,
                SDL_MapRGB(screen->format, static_cast<Uint8>(colour.r),
                           static_cast<Uint8>(colour.g),
                           static_cast<Uint8>(colour.b)));
@@ -125,7 +126,7 @@ bool isExitRequest(const SDL_Event &event) {
 // The one exit handler: every exit after SDL has started comes through here.
 void Terminate() {
   SDL_FreeSurface(screen);
-  if (font != nullptr) {
+  if (font != NULL) {
     TTF_CloseFont(font);
   }
   TTF_Quit();
@@ -134,7 +135,7 @@ void Terminate() {
   // nothing after it runs; when it fails the process ends with the status
   // given to exit(). A failed chdir does not stop the exec.
   (void)!chdir("/usr/gp2x");
-  execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", nullptr);
+  execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", NULL);
 #else
   SDL_Quit();
 #endif
@@ -148,8 +149,8 @@ int main(int /*argc*/, char * /*argv*/[]) {
   // so Start stops us even from the background. SDL 1.2 on SDL 2
   // (sdl12-compat) drops them unless this is set; a user's own choice stands.
   static char joystickInBackground[] = "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1";
-  if (SDL_getenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS") == nullptr) {
-    SDL_putenv(joystickInBackground);
+  if (getenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS") == NULL) {
+    putenv(joystickInBackground);
   }
 
   // Audio is started although nothing plays: the chain under test includes it.
@@ -163,7 +164,7 @@ int main(int /*argc*/, char * /*argv*/[]) {
 
   SDL_ShowCursor(0);
   screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, kScreenDepth, 0);
-  if (screen == nullptr) {
+  if (screen == NULL) {
     fprintf(stderr, "Couldn't set %dx%dx%d video mode: %s\n", kScreenWidth,
             kScreenHeight, kScreenDepth, SDL_GetError());
     exit(2);
@@ -171,7 +172,7 @@ int main(int /*argc*/, char * /*argv*/[]) {
 
   if (SDL_NumJoysticks() > 0) {
     joy = SDL_JoystickOpen(0);
-    if (joy == nullptr) {
+    if (joy == NULL) {
       fprintf(stderr, "Couldn't open joystick 0: %s\n", SDL_GetError());
     }
   }
@@ -179,7 +180,7 @@ int main(int /*argc*/, char * /*argv*/[]) {
   // A failure here shows up as the font failure below.
   TTF_Init();
   LoadFont(kFontSize);
-  if (font == nullptr) {
+  if (font == NULL) {
     fprintf(stderr, "Could not load font");
     exit(2);
   }
@@ -194,7 +195,8 @@ int main(int /*argc*/, char * /*argv*/[]) {
       }
     }
     fillScreen(kRed);
-    for (const FrameText &line : kFrameTexts) {
+    for (size_t i = 0; i < sizeof kFrameTexts / sizeof kFrameTexts[0]; ++i) {
+      const FrameText &line = kFrameTexts[i];
       drawText(screen, line.text, line.x, line.y, line.colour.r, line.colour.g,
                line.colour.b);
     }

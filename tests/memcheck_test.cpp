@@ -52,7 +52,6 @@ TEST_P(Memcheck, FindsNoErrorsAndNoLeaks) {
       report += readFile(entry.path().string());
     }
   }
-  fs::remove_all(r.dir);
   EXPECT_EQ(r.status, run.status) << r.summary() << "\n" << report;
   EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos)
       << report;

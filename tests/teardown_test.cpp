@@ -1,13 +1,13 @@
 // The exit handler: what each target releases, and the handheld's hand-over
 // to the device's menu program, which a stand-in plays inside a private
 // mount namespace (the host's /usr is never touched).
+#include "hand_over.h"
 #include "names.h"
 #include "program.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 using namespace firsttest;
 
@@ -39,63 +39,7 @@ TEST(Teardown, HandheldWithoutTheMenuProgramEndsWithItsStatus) {
   EXPECT_EQ(noFont.err, "Could not load font");
 }
 
-// Runs the program where /usr/gp2x/gp2xmenu is the menu stand-in: /usr gets
-// an overlay whose upper layer is a tmpfs, in a mount namespace of its own.
-// The probe only checks that such a namespace can be had.
-const char *kWithMenu = R"(set -e
-mkdir ns
-mount -t tmpfs firsttest-ns ns
-mkdir ns/upper ns/work
-mount -t overlay overlay -o lowerdir=/usr,upperdir=ns/upper,workdir=ns/work /usr
-mkdir -p /usr/gp2x
-[ "$1" = probe ] && exit 7
-cp "$FIRSTTEST_MENU_STUB" /usr/gp2x/gp2xmenu
-exec "$@")";
-
-// Root gets a mount namespace as it is; other users in a user namespace of
-// their own, where the kernel allows it.
-std::vector<std::string> withMenu(std::vector<std::string> then) {
-  std::vector<std::string> prefix = {"unshare", "--mount", "--propagation",
-                                     "private"};
-  if (geteuid() != 0) {
-    prefix.insert(prefix.begin() + 1, {"--user", "--map-root-user"});
-  }
-  prefix.insert(prefix.end(), {"sh", "-c", kWithMenu, "sh"});
-  prefix.insert(prefix.end(), then.begin(), then.end());
-  return prefix;
-}
-
-class HandOver : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    Options probe{Target::Handheld};
-    probe.prefix = withMenu({"probe"});
-    probeStatus_ = run(probe).status;
-  }
-  void SetUp() override {
-    if (probeStatus_ != 7 && getenv("FIRSTTEST_REQUIRE_NAMESPACE") != nullptr) {
-      FAIL() << "no private mount namespace, and CI needs the hand-over tested";
-    }
-    if (probeStatus_ != 7) {
-      GTEST_SKIP() << "no private mount namespace with an overlay on /usr "
-                      "here; the hand-over is not tested";
-    }
-  }
-  static Result runWithMenu(Options options) {
-    options.prefix = withMenu({});
-    options.env.push_back("FIRSTTEST_MENU_STUB=" + toolPath("menu_stub"));
-    options.env.push_back("FIRSTTEST_MENU_MARK=kept");
-    return run(options);
-  }
-  static int probeStatus_;
-};
-
-int HandOver::probeStatus_ = -1;
-
-std::string startedMenu(pid_t pid) {
-  return "pid=" + std::to_string(pid) +
-         "\ncwd=/usr/gp2x\nargc=1\nargv[0]=/usr/gp2x/gp2xmenu\nmark=kept\n";
-}
+using HandOver = HandOverTest;
 
 TEST_F(HandOver, AfterTheShutdownScreenTheMenuReplacesTheProcess) {
   Result r = runWithMenu({Target::Handheld, "1:quit"});

@@ -83,11 +83,7 @@ public:
     fs::remove_all(bin_);
   }
   Process &process() { return *process_; }
-  Result finish() {
-    Result result = process_->finish();
-    fs::remove_all(result.dir);
-    return result;
-  }
+  Result finish() { return process_->finish(); }
   // SDL's stderr.txt beside the .exe, or "(none)" when it left none.
   std::string stderrTxt() const {
     fs::path path = bin_ / "stderr.txt";

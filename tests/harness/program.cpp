@@ -86,6 +86,32 @@ std::vector<std::string> lines(const std::string &text) {
   return result;
 }
 
+// Runs the program where /usr/gp2x/gp2xmenu is the menu stand-in: /usr gets
+// an overlay whose upper layer is a tmpfs, in a mount namespace of its own.
+// The probe only checks that such a namespace can be had.
+const char *kWithMenu = R"(set -e
+mkdir ns
+mount -t tmpfs firsttest-ns ns
+mkdir ns/upper ns/work
+mount -t overlay overlay -o lowerdir=/usr,upperdir=ns/upper,workdir=ns/work /usr
+mkdir -p /usr/gp2x
+[ "$1" = probe ] && exit 7
+cp "$FIRSTTEST_MENU_STUB" /usr/gp2x/gp2xmenu
+exec "$@")";
+
+// Root gets a mount namespace as it is; other users in a user namespace of
+// their own, where the kernel allows it.
+std::vector<std::string> withMenu(const std::vector<std::string> &then) {
+  std::vector<std::string> prefix = {"unshare", "--mount", "--propagation",
+                                     "private"};
+  if (geteuid() != 0) {
+    prefix.insert(prefix.begin() + 1, {"--user", "--map-root-user"});
+  }
+  prefix.insert(prefix.end(), {"sh", "-c", kWithMenu, "sh"});
+  prefix.insert(prefix.end(), then.begin(), then.end());
+  return prefix;
+}
+
 int countFlips(const std::vector<std::string> &log) {
   return static_cast<int>(
       std::count_if(log.begin(), log.end(), [](const std::string &line) {
@@ -288,11 +314,16 @@ Process::Process(const Options &options) : options_(options) {
   if (!options.events.empty()) {
     env.push_back("FIRSTTEST_HOOK_EVENTS=" + options.events);
   }
+  if (options.menu) {
+    env.push_back("FIRSTTEST_MENU_STUB=" + toolPath("menu_stub"));
+    env.push_back("FIRSTTEST_MENU_MARK=kept");
+  }
   for (const std::string &entry : options.env) {
     setEnv(env, entry);
   }
 
-  std::vector<std::string> argv = options.prefix;
+  std::vector<std::string> argv =
+      options.menu ? withMenu(options.prefix) : options.prefix;
   if (options.command.empty()) {
     for (const std::string &word : launcher()) {
       argv.push_back(word);
@@ -345,6 +376,10 @@ Process::~Process() {
     kill(-pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  if (getenv("FIRSTTEST_KEEP_RUNS") == nullptr) {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
 }
 
 bool Process::running() {
@@ -363,6 +398,23 @@ bool Process::waitForFlips(int count, int seconds) {
   for (int i = 0; i < seconds * 100 && running(); ++i) {
     if (countFlips(lines(readFile(dir_ + "/hooks.log"))) >= count) {
       return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool Process::waitForOpenFile(const std::string &ending, int seconds) {
+  std::string fds = "/proc/" + std::to_string(pid_) + "/fd";
+  for (int i = 0; i < seconds * 100 && running(); ++i) {
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(fds, error)) {
+      std::string target = fs::read_symlink(entry.path(), error).string();
+      if (target.size() >= ending.size() &&
+          target.compare(target.size() - ending.size(), ending.size(),
+                         ending) == 0) {
+        return true;
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -413,13 +465,20 @@ Result Process::finish() {
   return result;
 }
 
-Result run(const Options &options) {
-  Process process(options);
-  Result result = process.finish();
-  if (getenv("FIRSTTEST_KEEP_RUNS") == nullptr) {
-    fs::remove_all(result.dir);
-  }
-  return result;
+Result run(const Options &options) { return Process(options).finish(); }
+
+bool menuStandIn() {
+  static const bool available = [] {
+    Options probe{Target::Handheld};
+    probe.prefix = withMenu({"probe"});
+    return run(probe).status == 7;
+  }();
+  return available;
+}
+
+std::string startedMenu(pid_t pid) {
+  return "pid=" + std::to_string(pid) +
+         "\ncwd=/usr/gp2x\nargc=1\nargv[0]=/usr/gp2x/gp2xmenu\nmark=kept\n";
 }
 
 std::vector<Text> frameTexts(Target target) {

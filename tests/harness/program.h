@@ -42,6 +42,9 @@ struct Options {
   std::vector<std::string> command = {}; // the program itself, if not ours
   std::vector<std::string> args = {};    // its command-line arguments
   bool closedStderr = false;             // start it with standard error closed
+  // Run it where /usr/gp2x/gp2xmenu is the menu program's stand-in
+  // (menuStandIn() says whether this machine can).
+  bool menu = false;
   std::string cwd = {};    // run in this folder below the run's own
   bool deletedCwd = false; // ... which is gone by the time it starts
   int timeoutSeconds = 10;
@@ -85,7 +88,8 @@ struct Result {
   std::string summary() const; // for failure messages
 };
 
-// A program that has been started and not yet waited for.
+// A program that has been started and not yet waited for. Its run folder
+// goes with it, unless FIRSTTEST_KEEP_RUNS is set (for debugging).
 class Process {
 public:
   explicit Process(const Options &options);
@@ -96,6 +100,9 @@ public:
   // Waits until the program has flipped this many frames; false if it ends
   // or the time runs out first.
   bool waitForFlips(int count, int seconds = 20);
+  // Waits until the program holds a file open whose path ends so; for
+  // programs the hooks cannot reach.
+  bool waitForOpenFile(const std::string &ending, int seconds = 20);
   Result finish();
 
 private:
@@ -106,6 +113,15 @@ private:
 };
 
 Result run(const Options &options);
+
+// Whether Options::menu can work here: it needs a private mount namespace
+// (root, or a user namespace) with an overlay on /usr, so that the stand-in
+// never touches the real filesystem.
+bool menuStandIn();
+
+// What the menu stand-in writes down when it replaces the process PID, run
+// in /usr/gp2x with its path as its only argument and the environment kept.
+std::string startedMenu(pid_t pid);
 
 // The frame the program should show: background, then texts in order.
 struct Text {

@@ -1,0 +1,76 @@
+# Shared by the scripts (sourced): steps whose output goes to a log file, and
+# Debian's source packages fetched without touching the system's apt set-up.
+
+# step LOG WHAT COMMAND...: runs COMMAND with its output appended to LOG. On a
+# failure it names the step, shows the end of LOG and stops the script.
+step() {
+  local log=$1 what=$2
+  shift 2
+  echo "==> $what"
+  mkdir -p "$(dirname "$log")"
+  echo "==> $what: $*" >>"$log"
+  if ! "$@" >>"$log" 2>&1; then
+    echo "error: $what failed; the end of $log:" >&2
+    tail -n 40 "$log" >&2
+    exit 1
+  fi
+}
+
+# debian_sources PACKAGE...: unpacks Debian's source packages, with Debian's
+# patches, into build/debian-src (cached) and prints nothing else. apt-get
+# source gets a private apt folder whose deb-src entries come from this
+# machine's own apt sources; the system's configuration is left alone.
+debian_sources() {
+  local root=$PWD/build/debian-src
+  local apt_root=$root/apt log=$root/fetch.log
+  local wanted=()
+  local package
+  for package in "$@"; do
+    [[ -f "$root/$package.complete" ]] || wanted+=("$package")
+  done
+  ((${#wanted[@]} > 0)) || return 0
+  rm -rf "$apt_root"
+  mkdir -p "$apt_root"/{sources.list.d,lists/partial,cache}
+  : >"$apt_root/status"
+  # deb lines become deb-src lines: the same archives, for source packages.
+  if [[ -f /etc/apt/sources.list ]]; then
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$apt_root/sources.list"
+  else
+    : >"$apt_root/sources.list"
+  fi
+  local file
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [[ -e "$file" ]] && sed 's/^Types:.*/Types: deb-src/' "$file" >"$apt_root/sources.list.d/$(basename "$file")"
+  done
+  for file in /etc/apt/sources.list.d/*.list; do
+    [[ -e "$file" ]] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file" >"$apt_root/sources.list.d/$(basename "$file")"
+  done
+  local apt_options=(
+    -o "Dir::Etc::SourceList=$apt_root/sources.list"
+    -o "Dir::Etc::SourceParts=$apt_root/sources.list.d"
+    -o "Dir::State::Lists=$apt_root/lists"
+    -o "Dir::State::status=$apt_root/status"
+    -o "Dir::Cache=$apt_root/cache"
+    -o APT::Sandbox::User=root
+    -o Debug::NoLocking=true
+  )
+  step "$log" "source package lists, in $apt_root" apt-get "${apt_options[@]}" update
+  for package in "${wanted[@]}"; do
+    rm -rf "${root:?}/$package"
+    mkdir -p "$root/$package"
+    step "$log" "downloading and unpacking Debian's $package source" \
+      bash -c 'cd "$1" && shift && apt-get "$@"' _ "$root/$package" \
+      "${apt_options[@]}" source "$package"
+    touch "$root/$package.complete"
+  done
+}
+
+# debian_source_dir PACKAGE: the unpacked tree of a fetched source package.
+debian_source_dir() {
+  local dir
+  for dir in "$PWD/build/debian-src/$1"/*/; do
+    echo "${dir%/}"
+    return 0
+  done
+  return 1
+}

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The device build as a GP2X owner runs it (cmake --preset handheld-device),
+# with a compiler that calls itself GCC 4.1: Debian's arm-linux-gnueabi-g++
+# behind a wrapper, since no old-ABI compiler can be had here. CMake must
+# take it for GCC 4.1.1 and build the module as C++98, link firsttest
+# statically, and then refuse it: this compiler's programs are EABI and its
+# C library ARMv5TE, so the GP2X could not run it.
+# Usage: device_build_test.sh SOURCE-DIR WORK-DIR SYSROOT
+set -euo pipefail
+source=$1 work=$2 sysroot=$3
+
+fail() {
+  echo "FAIL: $1" >&2
+  [[ -f ${2:-} ]] && cat "$2" >&2
+  exit 1
+}
+
+rm -rf "$work"
+mkdir -p "$work/bin"
+for tool in gcc g++; do
+  cat >"$work/bin/arm-gcc41-linux-$tool" <<EOF
+#!/bin/sh
+exec arm-linux-gnueabi-$tool -U__GNUC__ -D__GNUC__=4 -U__GNUC_MINOR__ -D__GNUC_MINOR__=1 \
+  -U__GNUC_PATCHLEVEL__ -D__GNUC_PATCHLEVEL__=1 "\$@"
+EOF
+  chmod +x "$work/bin/arm-gcc41-linux-$tool"
+done
+for tool in ar ranlib nm objdump readelf strip; do
+  ln -s "$(command -v arm-linux-gnueabi-$tool)" "$work/bin/arm-gcc41-linux-$tool"
+done
+
+cd "$source"
+GP2X_TOOLCHAIN_PREFIX=$work/bin/arm-gcc41-linux- GP2X_SYSROOT=$sysroot \
+  cmake --preset handheld-device -B "$work/build" >"$work/configure.log" 2>&1 ||
+  fail "the preset does not configure" "$work/configure.log"
+grep -q "The CXX compiler identification is GNU 4.1.1" "$work/configure.log" ||
+  fail "CMake did not take the compiler for GCC 4.1.1" "$work/configure.log"
+
+cmake --build "$work/build" --target main -- VERBOSE=1 >"$work/main.log" 2>&1 ||
+  fail "main does not build" "$work/main.log"
+grep -q -- "-std=c++98 " "$work/main.log" || fail "main is not built as C++98" "$work/main.log"
+
+if cmake --build "$work/build" --target firsttest >"$work/firsttest.log" 2>&1; then
+  fail "the device build accepted an EABI, ARMv5TE program" "$work/firsttest.log"
+fi
+grep -q "Linking CXX executable firsttest" "$work/firsttest.log" ||
+  fail "firsttest was not linked" "$work/firsttest.log"
+grep -q -- "-static" "$work/build/CMakeFiles/firsttest.dir/link.txt" ||
+  fail "firsttest is not linked statically" "$work/build/CMakeFiles/firsttest.dir/link.txt"
+for said in "the GP2X cannot run this" "EABI version 5" "instructions newer than the ARM920T's ARMv4T"; do
+  grep -qF "$said" "$work/firsttest.log" || fail "the refusal does not say \"$said\"" "$work/firsttest.log"
+done
+! grep -q "loader" "$work/firsttest.log" || fail "a static program needs no loader" "$work/firsttest.log"
+[[ ! -e $work/build/firsttest ]] || fail "the refused program was left to be copied"
+echo "the device build configured with GCC 4.1.1, built main as C++98, linked firsttest statically and refused it as it should"

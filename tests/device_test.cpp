@@ -1,0 +1,159 @@
+// What a device build makes: the check that refuses a program the GP2X
+// cannot run (scripts/check-device-binary.sh), against an ARMv4T CPU under
+// qemu-arm, and the static handheld program as a device build links it, run
+// under qemu-arm on Debian's ARMv5TE C library.
+#include "hand_over.h"
+#include "names.h"
+#include "program.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+using namespace firsttest;
+
+namespace {
+
+const std::string kCheck =
+    FIRSTTEST_SOURCE_DIR "/scripts/check-device-binary.sh";
+const std::string kStatic = FIRSTTEST_ARM_STATIC_BUILD "/firsttest";
+const std::string kStaticHooked =
+    FIRSTTEST_ARM_STATIC_BUILD "/tests/firsttest-hooked";
+
+struct Binary {
+  const char *name;
+  std::string path;
+  std::vector<std::string> sysroot; // qemu-arm's -L, for a dynamic program
+  int checkStatus;
+  std::vector<std::string> reasons; // what the check says, in part
+  std::vector<std::string> notSaid;
+  int onArmv4tStatus; // under qemu-arm -cpu ti925t, an ARMv4T
+};
+
+void PrintTo(const Binary &row, std::ostream *out) { *out << row.name; }
+
+const Binary binaries[] = {
+    {"OldAbiArmv4tProgram", FIRSTTEST_OLDABI_FIXTURE, {}, 0, {}, {}, 0},
+    {"DynamicEmulationBuild",
+     FIRSTTEST_ARM_BUILD "/firsttest",
+     {"-L", FIRSTTEST_ARM_SYSROOT},
+     1,
+     {"the GP2X cannot run this", "EABI version 5",
+      "asks for the loader /lib/ld-linux.so.3"},
+     {},
+     128 + SIGILL},
+    {"StaticEmulationBuild",
+     kStatic,
+     {},
+     1,
+     {"the GP2X cannot run this", "EABI version 5",
+      "instructions newer than the ARM920T's ARMv4T", "clz (", "blx (",
+      "ldrd ("},
+     {"loader"},
+     128 + SIGILL},
+};
+
+class DeviceCheck : public ::testing::TestWithParam<Binary> {};
+
+TEST_P(DeviceCheck, AgreesWithAnArmv4tCpu) {
+  const Binary &binary = GetParam();
+  Result check = run({.frames = false, .command = {kCheck, binary.path}});
+  EXPECT_EQ(check.status, binary.checkStatus) << check.out << check.err;
+  if (binary.checkStatus == 0) {
+    EXPECT_EQ(check.out,
+              binary.path + ": an old-ABI ARMv4T program the GP2X can run\n");
+  }
+  for (const std::string &reason : binary.reasons) {
+    EXPECT_NE(check.err.find(reason), std::string::npos)
+        << "should say \"" << reason << "\":\n"
+        << check.err;
+  }
+  for (const std::string &unsaid : binary.notSaid) {
+    EXPECT_EQ(check.err.find(unsaid), std::string::npos) << check.err;
+  }
+
+  std::vector<std::string> qemu = {QEMU_ARM, "-cpu", "ti925t"};
+  qemu.insert(qemu.end(), binary.sysroot.begin(), binary.sysroot.end());
+  qemu.push_back(binary.path);
+  Result onArmv4t = run({.frames = false, .command = qemu});
+  EXPECT_EQ(onArmv4t.status, binary.onArmv4tStatus) << onArmv4t.summary();
+  if (binary.onArmv4tStatus == 0) {
+    EXPECT_EQ(onArmv4t.out, "old ABI, ARMv4T\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, DeviceCheck, ::testing::ValuesIn(binaries),
+                         RowNamed());
+
+// The static program runs on the ARMv5TE that Debian's armel C library and
+// SDL_ttf are built for; its own code is ARMv4T (elf.main.armv4t).
+std::vector<std::string> underQemu(const std::string &program) {
+  return {QEMU_ARM, "-cpu", "arm926", program};
+}
+
+TEST(StaticHandheld, WithoutItsFontEndsWithTheFontMessage) {
+  Result r = run({.target = Target::Handheld,
+                  .font = Font::Missing,
+                  .command = underQemu(kStatic)});
+  EXPECT_EQ(r.err, "Could not load font");
+  EXPECT_EQ(r.status, 2) << r.summary();
+}
+
+TEST(StaticHandheld, ShowsItsFramesThenTheShutdownScreen) {
+  Result r = run({.target = Target::Handheld,
+                  .env = {"FIRSTTEST_HOOK_QUIT=3"},
+                  .command = underQemu(kStaticHooked)});
+  ASSERT_EQ(r.status, 0) << r.summary();
+  EXPECT_EQ(r.err, "");
+  ASSERT_EQ(r.frames.size(), 5u) << r.summary();
+  Frame red =
+      expectedFrame(r.frames[0], 255, 0, 0, frameTexts(Target::Handheld));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(difference(r.frames[i], red), "");
+  }
+  EXPECT_EQ(difference(r.frames[4], expectedFrame(r.frames[4], 255, 255, 0,
+                                                  shutdownTexts())),
+            "");
+}
+
+using StaticHandOver = HandOverTest;
+
+// SDL 1.2 turns SIGTERM into its quit event: the shipped program itself
+// stops, and hands the device over to the menu.
+TEST_F(StaticHandOver, OnAStopRequestTheMenuReplacesTheProcess) {
+  Process process({.target = Target::Handheld,
+                   .frames = false,
+                   .command = underQemu(kStatic),
+                   .menu = true});
+  // The font stays open while the program runs: by then SDL has started.
+  ASSERT_TRUE(process.waitForOpenFile("/arial.ttf"))
+      << process.finish().summary();
+  kill(process.pid(), SIGTERM);
+  pid_t pid = process.pid();
+  Result r = process.finish();
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 42) << "the menu's own status: " << r.summary();
+  EXPECT_EQ(r.menu, startedMenu(pid));
+}
+
+TEST_F(StaticHandOver, AfterTheShutdownScreenAndAFontFailure) {
+  Result stopped = runWithMenu({.target = Target::Handheld,
+                                .env = {"FIRSTTEST_HOOK_QUIT=1"},
+                                .command = underQemu(kStaticHooked)});
+  EXPECT_EQ(stopped.status, 42) << stopped.summary();
+  ASSERT_EQ(stopped.frames.size(), 3u) << stopped.summary();
+  EXPECT_EQ(
+      difference(stopped.frames[2], expectedFrame(stopped.frames[2], 255, 255,
+                                                  0, shutdownTexts())),
+      "");
+  EXPECT_NE(stopped.menu.find("cwd=/usr/gp2x\n"), std::string::npos)
+      << stopped.menu;
+
+  Result noFont = runWithMenu({.target = Target::Handheld,
+                               .font = Font::Missing,
+                               .command = underQemu(kStatic)});
+  EXPECT_EQ(noFont.err, "Could not load font");
+  EXPECT_EQ(noFont.status, 42) << noFont.summary();
+}
+
+} // namespace
