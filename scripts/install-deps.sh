@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for a step:
-#   build    compilers, CMake, SDL 1.2, SDL_ttf 2.0, the font, GoogleTest, Xlib
+#   build    compilers, CMake, SDL 1.2, SDL_ttf 2.0, the font, GoogleTest, Xlib,
+#            FreeType (the tests make fonts of their own)
 #   run      build, plus Xvfb (with xauth), xdotool and ImageMagick, for a run
 #            without a display
 #   run-arm  run, plus the ARM cross compiler and qemu-arm
@@ -13,7 +14,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-ttf2.0-dev
-  fonts-liberation2 libgtest-dev libx11-dev)
+  fonts-liberation2 libgtest-dev libx11-dev libfreetype-dev)
 windows=(g++-mingw-w64-x86-64 dpkg-dev make)
 case "${1:-build}" in
 build) ;;

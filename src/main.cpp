@@ -9,6 +9,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -79,12 +81,79 @@ const FrameText kFrameTexts[] = {
     {"Press CTRL-C to exit", 9, 29, kWhite},
 };
 #endif
+const size_t kFrameTextCount = sizeof kFrameTexts / sizeof kFrameTexts[0];
+const char *const kShutdownText = "Shutting down...";
 
 SDL_Surface *screen = NULL;
 SDL_Joystick *joy = NULL;
 TTF_Font *font = NULL;
 
-void LoadFont(u8 size) { font = TTF_OpenFont(kFontPath, size); }
+// SDL 1.2 delivers joystick events whether or not the window has the focus,
+// so Start stops us even from the background. SDL 1.2 on SDL 2
+// (sdl12-compat) drops them unless this is set; a user's own choice stands.
+char joystickInBackground[] = "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1";
+
+// Set just before the program's own exits. Any other exit comes from inside
+// SDL: Xlib ends the process when the X connection is lost, and a display
+// that is gone cannot be shut down.
+bool endingItself = false;
+
+// One line on standard error. A standard error that nobody reads any more (a
+// pipe whose reader has gone) loses the message but must not end the program.
+void report(const char *format, ...) {
+#ifdef SIGPIPE
+  void (*previous)(int) = signal(SIGPIPE, SIG_IGN);
+#endif
+  va_list args;
+  va_start(args, format);
+  vfprintf(stderr, format, args);
+  va_end(args);
+#ifdef SIGPIPE
+  signal(SIGPIPE, previous);
+#endif
+}
+
+// SDL_ttf 2.0 draws a glyph before the start of its text's buffer, and so
+// corrupts memory, when the glyph reaches the font's ascent line and the
+// font's kerning has moved it to the left of where the text starts. Kerning
+// that runs glyphs backwards shows as a text wider than its glyphs side by
+// side.
+bool drawsSafely(const char *text) {
+  int width = 0;
+  int height = 0;
+  if (TTF_SizeText(font, text, &width, &height) != 0) {
+    return false;
+  }
+  int sideBySide = 0;
+  bool reachesAscent = false;
+  for (const char *c = text; *c != '\0'; ++c) {
+    int minx, maxx, miny, maxy, advance;
+    if (TTF_GlyphMetrics(font, static_cast<Uint8>(*c), &minx, &maxx, &miny,
+                         &maxy, &advance) != 0) {
+      return false;
+    }
+    if (c == text && minx < 0) {
+      sideBySide -= minx;
+    }
+    sideBySide += advance > maxx ? advance : maxx;
+    reachesAscent = reachesAscent || maxy >= TTF_FontAscent(font);
+  }
+  return !(reachesAscent && width > sideBySide);
+}
+
+// A font that SDL_ttf cannot draw the program's texts with counts as one
+// that cannot be loaded.
+void LoadFont(u8 size) {
+  font = TTF_OpenFont(kFontPath, size);
+  bool safe = font != NULL && drawsSafely(kShutdownText);
+  for (size_t i = 0; safe && i < kFrameTextCount; ++i) {
+    safe = drawsSafely(kFrameTexts[i].text);
+  }
+  if (font != NULL && !safe) {
+    TTF_CloseFont(font);
+    font = NULL;
+  }
+}
 
 void drawText(SDL_Surface *screen, const char *string, int x, int y, int fR,
               int fG, int fB) {
@@ -131,13 +200,22 @@ void Terminate() {
   }
   TTF_Quit();
 #ifdef FIRSTTEST_HANDHELD
-  // Give the device back to its menu, in its own folder. When this works
-  // nothing after it runs; when it fails the process ends with the status
-  // given to exit(). A failed chdir does not stop the exec.
+  // Give the device back to its menu, in its own folder and with the
+  // environment we were started with. When this works nothing after it
+  // runs; when it fails the process ends with the status given to exit(). A
+  // failed chdir does not stop the exec.
+  // The setting we added ourselves is where putenv() left our string.
+  const char *ours =
+      joystickInBackground + sizeof "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS";
+  if (getenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS") == ours) {
+    unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
+  }
   (void)!chdir("/usr/gp2x");
   execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", NULL);
 #else
-  SDL_Quit();
+  if (endingItself) {
+    SDL_Quit();
+  }
 #endif
 }
 
@@ -145,17 +223,13 @@ void Terminate() {
 
 // On Windows SDL.h renames this to SDL_main, which SDL's own entry calls.
 int main(int /*argc*/, char * /*argv*/[]) {
-  // SDL 1.2 delivers joystick events whether or not the window has the focus,
-  // so Start stops us even from the background. SDL 1.2 on SDL 2
-  // (sdl12-compat) drops them unless this is set; a user's own choice stands.
-  static char joystickInBackground[] = "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1";
   if (getenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS") == NULL) {
     putenv(joystickInBackground);
   }
 
   // Audio is started although nothing plays: the chain under test includes it.
   if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-    fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+    report("Couldn't initialize SDL: %s\n", SDL_GetError());
     exit(1);
   }
   // Registered before anything can fail, so every later exit releases the
@@ -165,15 +239,16 @@ int main(int /*argc*/, char * /*argv*/[]) {
   SDL_ShowCursor(0);
   screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, kScreenDepth, 0);
   if (screen == NULL) {
-    fprintf(stderr, "Couldn't set %dx%dx%d video mode: %s\n", kScreenWidth,
-            kScreenHeight, kScreenDepth, SDL_GetError());
+    report("Couldn't set %dx%dx%d video mode: %s\n", kScreenWidth,
+           kScreenHeight, kScreenDepth, SDL_GetError());
+    endingItself = true;
     exit(2);
   }
 
   if (SDL_NumJoysticks() > 0) {
     joy = SDL_JoystickOpen(0);
     if (joy == NULL) {
-      fprintf(stderr, "Couldn't open joystick 0: %s\n", SDL_GetError());
+      report("Couldn't open joystick 0: %s\n", SDL_GetError());
     }
   }
 
@@ -181,7 +256,8 @@ int main(int /*argc*/, char * /*argv*/[]) {
   TTF_Init();
   LoadFont(kFontSize);
   if (font == NULL) {
-    fprintf(stderr, "Could not load font");
+    report("Could not load font");
+    endingItself = true;
     exit(2);
   }
 
@@ -195,7 +271,7 @@ int main(int /*argc*/, char * /*argv*/[]) {
       }
     }
     fillScreen(kRed);
-    for (size_t i = 0; i < sizeof kFrameTexts / sizeof kFrameTexts[0]; ++i) {
+    for (size_t i = 0; i < kFrameTextCount; ++i) {
       const FrameText &line = kFrameTexts[i];
       drawText(screen, line.text, line.x, line.y, line.colour.r, line.colour.g,
                line.colour.b);
@@ -204,7 +280,8 @@ int main(int /*argc*/, char * /*argv*/[]) {
   }
 
   fillScreen(kYellow);
-  drawText(screen, "Shutting down...", 10, 10, kBlack.r, kBlack.g, kBlack.b);
+  drawText(screen, kShutdownText, 10, 10, kBlack.r, kBlack.g, kBlack.b);
   SDL_Flip(screen);
+  endingItself = true;
   exit(0);
 }

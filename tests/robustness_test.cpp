@@ -1,7 +1,7 @@
 // What users may reasonably throw at the program: a broken font, arguments
 // it does not read, an odd or deleted working directory, other locales, a
-// closed standard error. It ends with the status it promises and never
-// crashes or hangs.
+// closed standard error or one nobody reads. It ends with the status it
+// promises and never crashes or hangs.
 #include "names.h"
 #include "program.h"
 
@@ -27,6 +27,23 @@ const Case cases[] = {
     {"TextFileAsFont", {.font = Font::NotAFont}, "Could not load font", 2, 0},
     {"DirectoryAsFont", {.font = Font::Directory}, "Could not load font", 2, 0},
     {"DevNullAsFont", {.font = Font::DevNull}, "Could not load font", 2, 0},
+    // A font SDL_ttf opens, but whose texts it would draw outside its buffer,
+    // and each of its two changes alone, which SDL_ttf draws safely.
+    {"UnsafelyKernedFont",
+     {.font = Font::UnsafeKerning},
+     "Could not load font",
+     2,
+     0},
+    {"BackwardKerningFont",
+     {.events = "1:quit", .font = Font::BackwardKerning},
+     "",
+     0,
+     3},
+    {"LowAscenderFont",
+     {.events = "1:quit", .font = Font::LowAscender},
+     "",
+     0,
+     3},
     {"ArgumentsAreIgnored",
      {.events = "1:quit",
       .args = {"--help", "-f", "data/arial.ttf", "\xff\xfe", ""}},
@@ -56,6 +73,28 @@ const Case cases[] = {
      0},
     {"ClosedStandardErrorOnANormalEnd",
      {.events = "1:quit", .closedStderr = true},
+     "",
+     0,
+     3},
+    // A pipe whose reader has gone: each message is lost, nothing else.
+    {"BrokenPipeStandardErrorWithoutAFont",
+     {.font = Font::Missing, .brokenPipeStderr = true},
+     "",
+     2,
+     0},
+    {"BrokenPipeStandardErrorWithoutAVideoMode",
+     {.env = {"FIRSTTEST_HOOK_FAIL=SDL_SetVideoMode"},
+      .brokenPipeStderr = true},
+     "",
+     2,
+     0},
+    {"BrokenPipeStandardErrorWhenSdlCannotStart",
+     {.env = {"SDL_VIDEODRIVER=no-such-driver"}, .brokenPipeStderr = true},
+     "",
+     1,
+     0},
+    {"BrokenPipeStandardErrorOnANormalEnd",
+     {.events = "1:quit", .brokenPipeStderr = true},
      "",
      0,
      3},

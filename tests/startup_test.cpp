@@ -167,16 +167,42 @@ TEST_P(Startup, OpensAnAttachedJoystickAndStopsOnItsStartButton) {
       << "the last one is Start pressed: " << presses[2];
 }
 
-TEST_P(Startup, ReportsAJoystickThatFailsToOpenAndRunsOn) {
+struct JoystickMessage {
+  const char *name;
+  bool brokenPipeStderr; // standard error a pipe whose reader has gone
+  std::string err;
+};
+
+void PrintTo(const JoystickMessage &row, std::ostream *out) {
+  *out << row.name;
+}
+
+const JoystickMessage joystickMessages[] = {
+    {"Written", false, "Couldn't open joystick 0: joystick 0 is unplugged\n"},
+    {"LostOnABrokenPipe", true, ""},
+};
+
+class JoystickFailure
+    : public ::testing::TestWithParam<std::tuple<Target, JoystickMessage>> {};
+
+TEST_P(JoystickFailure, IsReportedAndTheProgramRunsOn) {
+  auto [target, message] = GetParam();
   PipeJoystick joystick;
-  Options options{GetParam(), "3:quit"};
+  Options options{target, "3:quit"};
   options.env = joystick.env();
   options.env.push_back("FIRSTTEST_HOOK_FAIL=SDL_JoystickOpen");
+  options.brokenPipeStderr = message.brokenPipeStderr;
   Result r = run(options);
-  EXPECT_EQ(r.err, "Couldn't open joystick 0: joystick 0 is unplugged\n");
+  EXPECT_EQ(r.err, message.err);
   EXPECT_EQ(r.status, 0) << r.summary();
   EXPECT_EQ(r.flips(), 5) << "it runs its frames and ends on the quit event";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , JoystickFailure,
+    ::testing::Combine(::testing::Values(Target::Handheld, Target::Desktop),
+                       ::testing::ValuesIn(joystickMessages)),
+    TargetAndRowNamed());
 
 INSTANTIATE_TEST_SUITE_P(, Startup,
                          ::testing::Values(Target::Handheld, Target::Desktop),

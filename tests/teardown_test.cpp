@@ -99,10 +99,36 @@ const FailedStart failedStarts[] = {
      {.target = Target::Handheld, .env = {"SDL_VIDEODRIVER=no-such-driver"}},
      "Couldn't initialize SDL: " + unknownVideoDriverError() + "\n",
      false},
+    {"UnsafelyKernedFont",
+     {.target = Target::Handheld, .font = Font::UnsafeKerning},
+     "Could not load font",
+     true},
+    // The message is lost; the menu still starts, with SIGPIPE at its default.
+    {"NoFontWithStandardErrorABrokenPipe",
+     {.target = Target::Handheld,
+      .font = Font::Missing,
+      .brokenPipeStderr = true},
+     "",
+     true},
+    {"SdlCannotStartWithStandardErrorABrokenPipe",
+     {.target = Target::Handheld,
+      .env = {"SDL_VIDEODRIVER=no-such-driver"},
+      .brokenPipeStderr = true},
+     "",
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(, HandOverAfterFailure,
                          ::testing::ValuesIn(failedStarts), RowNamed());
+
+// The setting the program adds for sdl12-compat is its own; one the user
+// gave is passed on as it was.
+TEST_F(HandOver, PassesOnTheUsersOwnJoystickSetting) {
+  Result r = runWithMenu(
+      {Target::Handheld, "1:quit", {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=0"}});
+  EXPECT_EQ(r.status, 42) << r.summary();
+  EXPECT_EQ(r.menu, startedMenu(r.pid(), "0"));
+}
 
 TEST_F(HandOver, TheDesktopNeverStartsTheMenu) {
   Result r = runWithMenu({Target::Desktop, "1:quit"});

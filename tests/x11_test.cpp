@@ -1,5 +1,7 @@
 // Under a real X server (Xvfb): Ctrl+C typed on the keyboard and the window's
-// close request end the program after the shutdown screen.
+// close request end the program after the shutdown screen, and a lost X
+// connection ends it at once.
+#include "hand_over.h"
 #include "names.h"
 #include "program.h"
 #include "xserver.h"
@@ -71,5 +73,71 @@ INSTANTIATE_TEST_SUITE_P(, X11,
                                                               Target::Desktop),
                                             ::testing::ValuesIn(inputs)),
                          TargetAndRowNamed());
+
+// Xlib ends the program with status 1 and its message when the connection to
+// the X server is lost. The exit handler must not hang on a display that is
+// gone, and the handheld still hands over to the menu.
+struct Loss {
+  const char *name;
+  Target target;
+  bool serverEnds; // or the server drops just this client
+  int status;      // the menu stand-in's 42 when the menu starts
+};
+
+void PrintTo(const Loss &row, std::ostream *out) { *out << row.name; }
+
+const Loss losses[] = {
+    {"DesktopServerEnds", Target::Desktop, true, 1},
+    {"DesktopClientKilled", Target::Desktop, false, 1},
+    {"HandheldServerEnds", Target::Handheld, true, 42},
+    {"HandheldClientKilled", Target::Handheld, false, 42},
+};
+
+class X11Lost : public HandOverTest,
+                public ::testing::WithParamInterface<Loss> {
+protected:
+  void SetUp() override {
+    if (GetParam().target == Target::Handheld) {
+      HandOverTest::SetUp();
+    }
+  }
+};
+
+TEST_P(X11Lost, EndsPromptlyWithXlibsStatus) {
+  const Loss &loss = GetParam();
+  XServer server; // its own, since it may be ended
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  Options options{loss.target};
+  options.env = {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER"};
+  options.frames = false;
+  options.menu = loss.target == Target::Handheld;
+  options.timeoutSeconds = 5;
+  Process process(options);
+  std::string window =
+      server.findWindow("--pid " + std::to_string(process.pid()), process);
+  ASSERT_FALSE(window.empty())
+      << "no window appeared: " << process.finish().summary();
+  ASSERT_TRUE(process.waitForFlips(3)) << process.finish().summary();
+  if (loss.serverEnds) {
+    server.stop();
+  } else {
+    ASSERT_EQ(server.killClient(window), 0);
+  }
+
+  Result r = process.finish();
+  EXPECT_FALSE(r.timedOut) << "it hung on the lost display";
+  EXPECT_EQ(r.status, loss.status) << r.summary();
+  // Xlib's message: the connection broke, or a request failed on a window
+  // that had gone with it.
+  EXPECT_TRUE(r.err.find("X connection to " + server.display() + " broken") !=
+                  std::string::npos ||
+              r.err.rfind("X Error of failed request", 0) == 0)
+      << r.err;
+  if (loss.target == Target::Handheld) {
+    EXPECT_NE(r.menu.find("cwd=/usr/gp2x\n"), std::string::npos) << r.menu;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, X11Lost, ::testing::ValuesIn(losses), RowNamed());
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "program.h"
 
 #include <SDL_ttf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cerrno>
@@ -129,6 +131,81 @@ SDL_Surface *displayLike(const std::vector<std::string> &log) {
     }
   }
   return SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, bpp, r, g, b, 0);
+}
+
+void putBigEndian16(std::string &data, size_t at, int value) {
+  data[at] = static_cast<char>((value >> 8) & 0xff);
+  data[at + 1] = static_cast<char>(value & 0xff);
+}
+
+// Font::UnsafeKerning and its parts: the table directory keeps its entries;
+// the kern table is rewritten in place (it is big enough) and hhea's
+// ascender is patched.
+std::string alteredFont(bool backwardKerning, bool lowAscender) {
+  std::string font = readFile(fontPath());
+  FT_Library library;
+  FT_Face face;
+  if (FT_Init_FreeType(&library) != 0 ||
+      FT_New_Face(library, fontPath().c_str(), 0, &face) != 0) {
+    throw std::runtime_error("FreeType cannot open " + fontPath());
+  }
+  std::vector<std::pair<unsigned, unsigned>> pairs;
+  std::vector<Text> texts = frameTexts(Target::Handheld);
+  for (const std::vector<Text> &more :
+       {frameTexts(Target::Desktop), shutdownTexts()}) {
+    texts.insert(texts.end(), more.begin(), more.end());
+  }
+  for (const Text &text : texts) {
+    for (size_t i = 0; i + 1 < text.text.size(); ++i) {
+      pairs.emplace_back(
+          FT_Get_Char_Index(face, static_cast<unsigned char>(text.text[i])),
+          FT_Get_Char_Index(face,
+                            static_cast<unsigned char>(text.text[i + 1])));
+    }
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+
+  auto table = [&](const char *tag) -> std::pair<size_t, size_t> {
+    auto word = [&](size_t at) {
+      return (size_t(Uint8(font[at])) << 24) |
+             (size_t(Uint8(font[at + 1])) << 16) |
+             (size_t(Uint8(font[at + 2])) << 8) | size_t(Uint8(font[at + 3]));
+    };
+    int count = (Uint8(font[4]) << 8) | Uint8(font[5]);
+    for (int i = 0; i < count; ++i) {
+      size_t entry = 12 + 16 * size_t(i);
+      if (font.compare(entry, 4, tag) == 0) {
+        return {word(entry + 8), word(entry + 12)};
+      }
+    }
+    throw std::runtime_error(std::string("the font has no ") + tag + " table");
+  };
+  auto [kern, kernLength] = table("kern");
+  size_t needed = 4 + 14 + 6 * pairs.size();
+  if (needed > kernLength) {
+    throw std::runtime_error("the font's kern table is too small");
+  }
+  std::string kerning(kernLength, '\0');
+  putBigEndian16(kerning, 2, 1); // one subtable
+  putBigEndian16(kerning, 6, int(needed - 4));
+  putBigEndian16(kerning, 8, 1); // horizontal, format 0
+  putBigEndian16(kerning, 10, int(pairs.size()));
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    size_t at = 18 + 6 * i;
+    putBigEndian16(kerning, at, int(pairs[i].first));
+    putBigEndian16(kerning, at + 2, int(pairs[i].second));
+    putBigEndian16(kerning, at + 4, -32768);
+  }
+  if (backwardKerning) {
+    font.replace(kern, kernLength, kerning);
+  }
+  if (lowAscender) {
+    putBigEndian16(font, table("hhea").first + 4, 200);
+  }
+  return font;
 }
 
 TTF_Font *testFont() {
@@ -291,6 +368,15 @@ Process::Process(const Options &options) : options_(options) {
   case Font::DevNull:
     fs::create_symlink("/dev/null", font);
     break;
+  case Font::UnsafeKerning:
+    std::ofstream(font, std::ios::binary) << alteredFont(true, true);
+    break;
+  case Font::BackwardKerning:
+    std::ofstream(font, std::ios::binary) << alteredFont(true, false);
+    break;
+  case Font::LowAscender:
+    std::ofstream(font, std::ios::binary) << alteredFont(false, true);
+    break;
   }
 
   std::vector<std::string> env = {
@@ -361,6 +447,12 @@ Process::Process(const Options &options) : options_(options) {
     }
     if (options.closedStderr) {
       close(2);
+    }
+    int ends[2];
+    if (options.brokenPipeStderr &&
+        (pipe(ends) != 0 || dup2(ends[1], 2) != 2 || close(ends[0]) != 0 ||
+         close(ends[1]) != 0)) {
+      _exit(126);
     }
     environ = cenv.data();
     execvp(cargv[0], cargv.data());
@@ -476,9 +568,11 @@ bool menuStandIn() {
   return available;
 }
 
-std::string startedMenu(pid_t pid) {
+std::string startedMenu(pid_t pid, const std::string &background) {
   return "pid=" + std::to_string(pid) +
-         "\ncwd=/usr/gp2x\nargc=1\nargv[0]=/usr/gp2x/gp2xmenu\nmark=kept\n";
+         "\ncwd=/usr/gp2x\nargc=1\nargv[0]=/usr/gp2x/gp2xmenu\nmark=kept\n"
+         "background=" +
+         background + "\nsigpipe=default\n";
 }
 
 std::vector<Text> frameTexts(Target target) {

@@ -26,6 +26,12 @@ enum class Font {
   NotAFont,  // a text file
   Directory,
   DevNull, // a link to /dev/null
+  // The build's font with the kerning -32768 for every adjacent pair of
+  // letters in the programs' texts and an ascender of 200 units: a font that
+  // SDL_ttf 2.0.11 opens but cannot render safely. Each change alone is safe.
+  UnsafeKerning,
+  BackwardKerning, // only the kerning
+  LowAscender,     // only the ascender
 };
 
 const char *targetName(Target target);
@@ -42,6 +48,7 @@ struct Options {
   std::vector<std::string> command = {}; // the program itself, if not ours
   std::vector<std::string> args = {};    // its command-line arguments
   bool closedStderr = false;             // start it with standard error closed
+  bool brokenPipeStderr = false;         // ... or a pipe whose reader has gone
   // Run it where /usr/gp2x/gp2xmenu is the menu program's stand-in
   // (menuStandIn() says whether this machine can).
   bool menu = false;
@@ -120,8 +127,10 @@ Result run(const Options &options);
 bool menuStandIn();
 
 // What the menu stand-in writes down when it replaces the process PID, run
-// in /usr/gp2x with its path as its only argument and the environment kept.
-std::string startedMenu(pid_t pid);
+// in /usr/gp2x with its path as its only argument, the environment the
+// program was started with (SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS as given
+// there) and SIGPIPE at its default.
+std::string startedMenu(pid_t pid, const std::string &background = "(unset)");
 
 // The frame the program should show: background, then texts in order.
 struct Text {

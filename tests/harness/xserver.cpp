@@ -16,6 +16,8 @@ namespace firsttest {
 
 // A display number of our own, so that test processes running side by side
 // never share a server; -noreset keeps it accepting clients between tests.
+// Now and then a fresh Xvfb never accepts its first connection: such a server
+// is ended and another started, on another display.
 XServer::XServer() {
   for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt) {
     std::string display =
@@ -29,7 +31,7 @@ XServer::XServer() {
              "640x480x24", "-nolisten", "tcp", nullptr);
       _exit(127);
     }
-    for (int i = 0; i < 100 && waitpid(server_, nullptr, WNOHANG) == 0; ++i) {
+    for (int i = 0; i < 200 && waitpid(server_, nullptr, WNOHANG) == 0; ++i) {
       if (Display *connection = XOpenDisplay(display.c_str())) {
         XCloseDisplay(connection);
         display_ = display;
@@ -37,13 +39,19 @@ XServer::XServer() {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    if (display_.empty()) {
+      stop();
+    }
   }
 }
 
-XServer::~XServer() {
+XServer::~XServer() { stop(); }
+
+void XServer::stop() {
   if (server_ > 0) {
     kill(server_, SIGTERM);
     waitpid(server_, nullptr, 0);
+    server_ = -1;
   }
 }
 
@@ -74,6 +82,10 @@ int XServer::type(const std::string &window, const std::string &keys) const {
 
 int XServer::close(const std::string &window) const {
   return run(toolPath("x11_close") + " {W}", window);
+}
+
+int XServer::killClient(const std::string &window) const {
+  return run("xdotool windowkill {W}", window);
 }
 
 Frame XServer::screenshot(const std::string &window,

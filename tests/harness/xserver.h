@@ -25,6 +25,10 @@ public:
   int type(const std::string &window, const std::string &keys) const;
   // Asks the window to close, as a window manager's close button does.
   int close(const std::string &window) const;
+  // Has the server close the connection of the window's client.
+  int killClient(const std::string &window) const;
+  // Ends the server, and with it every client's connection.
+  void stop();
   Frame screenshot(const std::string &window, const std::string &dir) const;
 
 private:

@@ -1,5 +1,5 @@
 /* A stand-in for SDL_ttf 2.0 for the Windows build in CI only, where no
- * SDL_ttf can be had: the five calls the program makes, on FreeType. Never
+ * SDL_ttf can be had: the calls the program makes, on FreeType. Never
  * installed or packaged; a real SDL_ttf replaces it everywhere else. */
 #ifndef FIRSTTEST_SDL_TTF_STANDIN_H
 #define FIRSTTEST_SDL_TTF_STANDIN_H
@@ -16,6 +16,10 @@ int TTF_Init(void);
 void TTF_Quit(void);
 TTF_Font *TTF_OpenFont(const char *file, int ptsize);
 void TTF_CloseFont(TTF_Font *font);
+int TTF_FontAscent(const TTF_Font *font);
+int TTF_GlyphMetrics(TTF_Font *font, Uint16 ch, int *minx, int *maxx, int *miny,
+                     int *maxy, int *advance);
+int TTF_SizeText(TTF_Font *font, const char *text, int *w, int *h);
 /* Latin-1 text as a 32-bit surface: the colour everywhere, coverage as
  * per-pixel alpha; NULL for an empty string. */
 SDL_Surface *TTF_RenderText_Blended(TTF_Font *font, const char *text,

@@ -16,6 +16,7 @@ namespace {
 FT_Library library = nullptr;
 
 int ceil26_6(FT_Long value) { return static_cast<int>((value + 63) >> 6); }
+int floor26_6(FT_Long value) { return static_cast<int>(value >> 6); }
 
 // Lays the text out; with a surface, also draws each glyph's coverage into
 // its alpha channel. Returns the width the text needs.
@@ -109,6 +110,30 @@ void TTF_CloseFont(TTF_Font *font) {
     FT_Done_Face(font->face);
     delete font;
   }
+}
+
+int TTF_FontAscent(const TTF_Font *font) { return font->ascent; }
+
+int TTF_GlyphMetrics(TTF_Font *font, Uint16 ch, int *minx, int *maxx, int *miny,
+                     int *maxy, int *advance) {
+  FT_Face face = font->face;
+  if (FT_Load_Glyph(face, FT_Get_Char_Index(face, ch), FT_LOAD_DEFAULT) != 0) {
+    SDL_SetError("Couldn't find glyph");
+    return -1;
+  }
+  const FT_Glyph_Metrics &metrics = face->glyph->metrics;
+  *minx = floor26_6(metrics.horiBearingX);
+  *maxx = ceil26_6(metrics.horiBearingX + metrics.width);
+  *miny = floor26_6(metrics.horiBearingY - metrics.height);
+  *maxy = ceil26_6(metrics.horiBearingY);
+  *advance = ceil26_6(metrics.horiAdvance);
+  return 0;
+}
+
+int TTF_SizeText(TTF_Font *font, const char *text, int *w, int *h) {
+  *w = layOut(font, text, nullptr);
+  *h = font->height;
+  return 0;
 }
 
 SDL_Surface *TTF_RenderText_Blended(TTF_Font *font, const char *text,
