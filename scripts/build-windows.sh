@@ -1,25 +1,37 @@
 #!/usr/bin/env bash
-# Builds the Windows console program build/windows/firsttest-desktop.exe
-# with MinGW-w64: static SDL 1.2 and FreeType from Debian's sources (cached
-# in build/windows-deps), or your own prefix with SDL 1.2 and SDL_ttf 2.0:
+# Builds the Windows console program firsttest-desktop.exe with MinGW-w64 and
+# packages it (cpack: a ZIP with data/arial.ttf and the DLLs it needs).
+#   scripts/build-windows.sh [BUILD-FOLDER]          default build/windows
 #   WINDOWS_PREFIX=/path/to/prefix scripts/build-windows.sh
+# Without WINDOWS_PREFIX it uses CI's prefix in build/windows-deps (static
+# SDL 1.2 and FreeType from Debian's sources, and a stand-in for SDL_ttf);
+# with it, your prefix of SDL 1.2 and SDL_ttf 2.0, static or DLLs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/steps.sh
 
 scripts/install-deps.sh windows
-prefix=${WINDOWS_PREFIX:-$PWD/build/windows-deps/prefix}
+build=$(realpath -m "${1:-build/windows}")
 if [[ -z "${WINDOWS_PREFIX:-}" ]]; then
   scripts/make-windows-prefix.sh
 fi
-options=(-DWINDOWS_PREFIX="$prefix")
-if [[ ! -f "$prefix/include/SDL/SDL_ttf.h" ]]; then
-  echo "==> no SDL_ttf in $prefix: using the FreeType stand-in from tests/ (CI only, not SDL_ttf)"
-  options+=(-DFIRSTTEST_SDL_TTF_STANDIN=ON)
+prefix=$(realpath -m "${WINDOWS_PREFIX:-build/windows-deps/prefix}")
+log=$build.log
+: >"$log"
+
+# Another prefix than the one this build folder was made for: start afresh,
+# or the cache would keep what it found in the old one.
+options=(-B "$build" -DWINDOWS_PREFIX="$prefix")
+cached=$(sed -n 's/^WINDOWS_PREFIX:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+if [[ -n $cached && $cached != "$prefix" ]]; then
+  echo "==> $build was made for $cached: configuring it afresh"
+  options+=(--fresh)
 fi
 if [[ "${CI:-}" == true ]]; then
   options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 fi
-echo "==> building build/windows"
-cmake --preset windows "${options[@]}" >/dev/null
-cmake --build --preset windows -j "$(nproc)"
-echo "==> $PWD/build/windows/firsttest-desktop.exe (with data/arial.ttf beside it)"
+step "$log" "configuring $build against $prefix (log: $log)" cmake --preset windows "${options[@]}"
+sed -n 's/^-- firsttest: /==> found /p' "$log"
+step "$log" "building $build" cmake --build "$build" -j "$(nproc)"
+step "$log" "packaging $build" bash -c 'cd "$1" && cpack' _ "$build"
+echo "==> $build/firsttest-desktop.exe, and the package $(ls "$build"/firsttest-*-windows*.zip)"

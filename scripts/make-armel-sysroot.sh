@@ -9,9 +9,11 @@
 # this runs under qemu-arm, not on the GP2X itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/steps.sh
 
 sysroot=${1:-build/sysroot-armel}
 apt_root=build/apt-armel
+log=$PWD/build/sysroot-armel.log
 # The libraries with everything they need at run time; of the -dev packages
 # only the headers and link names, since the cross compiler has its own C
 # library and nothing here compiles against X11 or PulseAudio.
@@ -23,7 +25,7 @@ if [[ -f "$sysroot/.complete" ]]; then
   exit 0
 fi
 
-echo "==> armel package lists, in $apt_root"
+rm -f "$log"
 mkdir -p "$apt_root"/{sources.list.d,lists/partial,archives/partial}
 : >"$apt_root/status"
 : >"$apt_root/sources.list"
@@ -44,12 +46,12 @@ apt_options=(
   -o Debug::NoLocking=true
 )
 mkdir -p "$apt_root/cache"
-apt-get "${apt_options[@]}" update -qq 2>&1 | grep -v "doesn't support architecture" || true
-
-echo "==> downloading armel packages: ${runtime[*]} (and what they need), ${development[*]}"
-apt-get "${apt_options[@]}" install --download-only --no-install-recommends -y -qq \
-  "${runtime[@]}" >/dev/null
-(cd "$apt_root/archives" && apt-get "${apt_options[@]}" download -qq "${development[@]}")
+step "$log" "armel package lists, in $apt_root (log: $log)" apt-get "${apt_options[@]}" update
+step "$log" "downloading armel packages: ${runtime[*]} (and what they need)" \
+  apt-get "${apt_options[@]}" install --download-only --no-install-recommends -y "${runtime[@]}"
+step "$log" "downloading armel packages: ${development[*]}" \
+  bash -c 'cd "$1" && shift && apt-get "$@"' _ "$apt_root/archives" \
+  "${apt_options[@]}" download "${development[@]}"
 
 echo "==> unpacking into $sysroot"
 rm -rf "$sysroot"

@@ -1,67 +1,67 @@
 #!/usr/bin/env bash
-# Builds static Windows (x86_64-w64-mingw32) libraries of SDL 1.2.15 and
-# FreeType into a cached prefix, from Debian's source packages with Debian's
-# patches. apt-get source gets a private apt folder whose deb-src entries are
-# derived from this machine's own apt sources; the system's configuration is
-# left alone. Kept in build/windows-deps until removed.
+# Builds Windows (x86_64-w64-mingw32) prefixes of SDL 1.2.15 and FreeType
+# from Debian's source packages with Debian's patches, laid out as a user's
+# prefix is (include/SDL, lib, bin):
+#   build/windows-deps/prefix      static libraries
+#   build/windows-deps/prefix-dll  DLLs with their import libraries
+# FreeType comes with freetype-config, so that SDL_ttf 2.0 can be built into
+# the same prefix. SDL_ttf's source cannot be had here, so each prefix gets
+# CI's FreeType stand-in for it (tests/sdl_ttf_standin), static or as a DLL,
+# marked in the prefix as the stand-in. Cached until removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/steps.sh
 
 deps=$PWD/build/windows-deps
-prefix=$deps/prefix
 host=x86_64-w64-mingw32
-if [[ -f "$prefix/.complete" ]]; then
-  echo "==> Windows libraries: $prefix (cached)"
-  exit 0
-fi
-
-echo "==> source package lists, in $deps/apt"
-apt_root=$deps/apt
-rm -rf "$apt_root"
-mkdir -p "$apt_root"/{sources.list.d,lists/partial,cache}
-: >"$apt_root/status"
-# deb lines become deb-src lines: the same archives, for source packages.
-if [[ -f /etc/apt/sources.list ]]; then
-  sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$apt_root/sources.list"
-else
-  : >"$apt_root/sources.list"
-fi
-for file in /etc/apt/sources.list.d/*.sources; do
-  [[ -e "$file" ]] && sed 's/^Types:.*/Types: deb-src/' "$file" >"$apt_root/sources.list.d/$(basename "$file")"
-done
-for file in /etc/apt/sources.list.d/*.list; do
-  [[ -e "$file" ]] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file" >"$apt_root/sources.list.d/$(basename "$file")"
-done
-apt_options=(
-  -o "Dir::Etc::SourceList=$apt_root/sources.list"
-  -o "Dir::Etc::SourceParts=$apt_root/sources.list.d"
-  -o "Dir::State::Lists=$apt_root/lists"
-  -o "Dir::State::status=$apt_root/status"
-  -o "Dir::Cache=$apt_root/cache"
-  -o APT::Sandbox::User=root
-  -o Debug::NoLocking=true
-)
-apt-get "${apt_options[@]}" update -qq
-
-src=$deps/src
-rm -rf "$src"
-mkdir -p "$src"
-echo "==> downloading and unpacking Debian's libsdl1.2 and freetype sources"
-(cd "$src" && apt-get "${apt_options[@]}" source -qq libsdl1.2 freetype >/dev/null 2>&1)
 jobs=$(nproc)
 
-echo "==> building SDL 1.2 for $host"
-(cd "$src"/libsdl1.2-*/ &&
-  ./configure -q --host=$host --prefix="$prefix" --enable-static --disable-shared \
-    >/dev/null &&
-  make -s -j "$jobs" >/dev/null 2>&1 && make -s install >/dev/null 2>&1)
+# make_prefix KIND CONFIGURE-OPTIONS...
+make_prefix() {
+  local kind=$1
+  shift
+  local prefix=$deps/$kind work=$deps/work-$kind log=$deps/$kind.log
+  if [[ -f "$prefix/.complete" ]]; then
+    echo "==> Windows libraries: $prefix (cached)"
+    return 0
+  fi
+  debian_sources libsdl1.2 freetype
+  rm -rf "$prefix" "$work" "$log"
+  mkdir -p "$work"
 
-echo "==> building FreeType for $host"
-(cd "$src"/freetype-*/ &&
-  ./configure -q --host=$host --prefix="$prefix" --enable-static --disable-shared \
-    --without-zlib --without-bzip2 --without-png --without-harfbuzz --without-brotli \
-    >/dev/null &&
-  make -s -j "$jobs" >/dev/null 2>&1 && make -s install >/dev/null 2>&1)
+  cp -a "$(debian_source_dir libsdl1.2)" "$work/sdl"
+  step "$log" "configuring SDL 1.2 for $host, $kind (log: $log)" \
+    bash -c 'cd "$1" && shift && ./configure "$@"' _ "$work/sdl" \
+    --host=$host --prefix="$prefix" "$@"
+  step "$log" "building SDL 1.2" make -C "$work/sdl" -j "$jobs"
+  step "$log" "installing SDL 1.2 into $prefix" make -C "$work/sdl" install
 
-touch "$prefix/.complete"
-echo "==> Windows libraries: $prefix"
+  cp -a "$(debian_source_dir freetype)" "$work/freetype"
+  step "$log" "configuring FreeType" \
+    bash -c 'cd "$1" && shift && ./configure "$@"' _ "$work/freetype" \
+    --host=$host --prefix="$prefix" "$@" --enable-freetype-config \
+    --without-zlib --without-bzip2 --without-png --without-harfbuzz --without-brotli
+  step "$log" "building FreeType" make -C "$work/freetype" -j "$jobs"
+  step "$log" "installing FreeType into $prefix" make -C "$work/freetype" install
+
+  local standin=tests/sdl_ttf_standin
+  local compile=("$host-g++" -std=c++17 -O2 -I"$standin" -I"$prefix/include/SDL"
+    -I"$prefix/include/freetype2" -c "$standin/sdl_ttf_standin.cpp" -o "$work/SDL_ttf.o")
+  step "$log" "building CI's SDL_ttf stand-in" "${compile[@]}"
+  cp "$standin/SDL_ttf.h" "$prefix/include/SDL/"
+  if [[ $kind == prefix ]]; then
+    step "$log" "installing it as lib/libSDL_ttf.a" "$host-ar" rcs "$prefix/lib/libSDL_ttf.a" "$work/SDL_ttf.o"
+  else
+    step "$log" "installing it as bin/SDL_ttf.dll" "$host-g++" -shared -static-libgcc -static-libstdc++ \
+      -o "$prefix/bin/SDL_ttf.dll" -Wl,--out-implib,"$prefix/lib/libSDL_ttf.dll.a" \
+      "$work/SDL_ttf.o" -L"$prefix/lib" -lfreetype -lSDL
+  fi
+  echo "CI's FreeType stand-in for SDL_ttf 2.0 (tests/sdl_ttf_standin), not SDL_ttf" \
+    >"$prefix/include/SDL/SDL_ttf.standin"
+  rm -rf "$work"
+  touch "$prefix/.complete"
+  echo "==> Windows libraries: $prefix"
+}
+
+make_prefix prefix --enable-static --disable-shared
+make_prefix prefix-dll --enable-shared --disable-static

@@ -12,6 +12,7 @@ scripts/install-deps.sh test
 scripts/make-armel-sysroot.sh
 scripts/make-device-sysroot.sh
 scripts/build-windows.sh
+WINDOWS_PREFIX=$PWD/build/windows-deps/prefix-dll scripts/build-windows.sh build/windows-dll
 options=()
 if [[ "${CI:-}" == true ]]; then
   options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
@@ -36,7 +37,8 @@ cmake --preset native "${options[@]}" \
   -DFIRSTTEST_ARM_SYSROOT="$PWD/build/sysroot-armel" \
   -DFIRSTTEST_ARM_STATIC_BUILD="$PWD/build/handheld-emu-static" \
   -DFIRSTTEST_DEVICE_SYSROOT="$PWD/build/sysroot-device" \
-  -DFIRSTTEST_WINDOWS_BUILD="$PWD/build/windows" >/dev/null
+  -DFIRSTTEST_WINDOWS_BUILD="$PWD/build/windows" \
+  -DFIRSTTEST_WINDOWS_DLL_BUILD="$PWD/build/windows-dll" >/dev/null
 cmake --build --preset native -j "$jobs"
 echo "==> testing: classic SDL 1.2, sdl12-compat, ARM under qemu-arm, Windows under Wine"
 ctest --preset native -j "$jobs"

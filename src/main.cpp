@@ -10,7 +10,6 @@
 #include <SDL_ttf.h>
 
 #include <csignal>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -98,20 +97,10 @@ char joystickInBackground[] = "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1";
 // that is gone cannot be shut down.
 bool endingItself = false;
 
-// One line on standard error. A standard error that nobody reads any more (a
-// pipe whose reader has gone) loses the message but must not end the program.
-void report(const char *format, ...) {
 #ifdef SIGPIPE
-  void (*previous)(int) = signal(SIGPIPE, SIG_IGN);
+// What SIGPIPE did when we were started: the menu gets it back.
+void (*startingSigpipe)(int) = SIG_DFL;
 #endif
-  va_list args;
-  va_start(args, format);
-  vfprintf(stderr, format, args);
-  va_end(args);
-#ifdef SIGPIPE
-  signal(SIGPIPE, previous);
-#endif
-}
 
 // SDL_ttf 2.0 draws a glyph before the start of its text's buffer, and so
 // corrupts memory, when the glyph reaches the font's ascent line and the
@@ -201,8 +190,8 @@ void Terminate() {
   TTF_Quit();
 #ifdef FIRSTTEST_HANDHELD
   // Give the device back to its menu, in its own folder and with the
-  // environment we were started with. When this works nothing after it
-  // runs; when it fails the process ends with the status given to exit(). A
+  // environment and SIGPIPE we were started with. When this works nothing after
+  // it runs; when it fails the process ends with the status given to exit(). A
   // failed chdir does not stop the exec.
   // The setting we added ourselves is where putenv() left our string.
   const char *ours =
@@ -210,6 +199,7 @@ void Terminate() {
   if (getenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS") == ours) {
     unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
   }
+  signal(SIGPIPE, startingSigpipe);
   (void)!chdir("/usr/gp2x");
   execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", NULL);
 #else
@@ -223,13 +213,19 @@ void Terminate() {
 
 // On Windows SDL.h renames this to SDL_main, which SDL's own entry calls.
 int main(int /*argc*/, char * /*argv*/[]) {
+#ifdef SIGPIPE
+  // A standard error or an X connection whose other end has gone must not
+  // end the program with a signal: a message that cannot be written is lost,
+  // and Xlib ends the program itself when its connection is lost.
+  startingSigpipe = signal(SIGPIPE, SIG_IGN);
+#endif
   if (getenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS") == NULL) {
     putenv(joystickInBackground);
   }
 
   // Audio is started although nothing plays: the chain under test includes it.
   if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-    report("Couldn't initialize SDL: %s\n", SDL_GetError());
+    fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
     exit(1);
   }
   // Registered before anything can fail, so every later exit releases the
@@ -239,8 +235,8 @@ int main(int /*argc*/, char * /*argv*/[]) {
   SDL_ShowCursor(0);
   screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, kScreenDepth, 0);
   if (screen == NULL) {
-    report("Couldn't set %dx%dx%d video mode: %s\n", kScreenWidth,
-           kScreenHeight, kScreenDepth, SDL_GetError());
+    fprintf(stderr, "Couldn't set %dx%dx%d video mode: %s\n", kScreenWidth,
+            kScreenHeight, kScreenDepth, SDL_GetError());
     endingItself = true;
     exit(2);
   }
@@ -248,7 +244,7 @@ int main(int /*argc*/, char * /*argv*/[]) {
   if (SDL_NumJoysticks() > 0) {
     joy = SDL_JoystickOpen(0);
     if (joy == NULL) {
-      report("Couldn't open joystick 0: %s\n", SDL_GetError());
+      fprintf(stderr, "Couldn't open joystick 0: %s\n", SDL_GetError());
     }
   }
 
@@ -256,7 +252,7 @@ int main(int /*argc*/, char * /*argv*/[]) {
   TTF_Init();
   LoadFont(kFontSize);
   if (font == NULL) {
-    report("Could not load font");
+    fprintf(stderr, "Could not load font");
     endingItself = true;
     exit(2);
   }

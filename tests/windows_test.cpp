@@ -55,25 +55,16 @@ TEST(WindowsProgram, IsAConsoleProgramNeedingOnlyWindowsOwnDlls) {
   EXPECT_GT(dlls, 0);
 }
 
-// A copy of the .exe in a folder of its own, run by Wine with the working
-// directory elsewhere: SDL's shim writes stderr.txt beside the .exe.
+// A copy of the .exe (or of a whole unpacked package) in a folder of its
+// own, run by Wine with the working directory elsewhere: SDL's shim writes
+// stderr.txt beside the .exe.
 class WineRun {
 public:
-  WineRun(bool hooked, Options options) {
-    bin_ = fs::temp_directory_path() /
-           ("firsttest-exe-" + std::to_string(getpid()) + "-" +
-            std::to_string(counter_++));
-    fs::remove_all(bin_);
-    fs::create_directories(bin_);
-    fs::copy_file(exePath(hooked), bin_ / "firsttest-desktop.exe");
-    options.target = Target::Desktop;
-    options.command = {"wine", (bin_ / "firsttest-desktop.exe").string()};
-    options.env.insert(
-        options.env.begin(),
-        {"WINEPREFIX=" FIRSTTEST_WINE_PREFIX, "WINEDEBUG=-all", "DISPLAY"});
-    options.timeoutSeconds = 60;
-    process_ = std::make_unique<Process>(options);
-  }
+  WineRun(bool hooked, Options options)
+      : WineRun(fs::path(), exePath(hooked), std::move(options)) {}
+  WineRun(const fs::path &package, Options options)
+      : WineRun(package, fs::path(), std::move(options)) {}
+
   // Wine's server and desktop outlive the program and keep the display it
   // started with: end them, so that the next run starts afresh.
   ~WineRun() {
@@ -91,6 +82,26 @@ public:
   }
 
 private:
+  WineRun(const fs::path &package, const fs::path &exe, Options options) {
+    bin_ = fs::temp_directory_path() /
+           ("firsttest-exe-" + std::to_string(getpid()) + "-" +
+            std::to_string(counter_++));
+    fs::remove_all(bin_);
+    if (package.empty()) {
+      fs::create_directories(bin_);
+      fs::copy_file(exe, bin_ / "firsttest-desktop.exe");
+    } else {
+      fs::copy(package, bin_, fs::copy_options::recursive);
+    }
+    options.target = Target::Desktop;
+    options.command = {"wine", (bin_ / "firsttest-desktop.exe").string()};
+    options.env.insert(
+        options.env.begin(),
+        {"WINEPREFIX=" FIRSTTEST_WINE_PREFIX, "WINEDEBUG=-all", "DISPLAY"});
+    options.timeoutSeconds = 60;
+    process_ = std::make_unique<Process>(options);
+  }
+
   fs::path bin_;
   std::unique_ptr<Process> process_;
   static inline int counter_ = 0;
@@ -247,5 +258,74 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param) ? "Hooked_" : "Shipped_") +
              std::get<1>(info.param).name;
     });
+
+// The package made against a prefix of DLLs (SDL.dll, SDL_ttf.dll as CI's
+// stand-in, FreeType's): its unpacked folder runs on Windows as it is.
+class WindowsPackage : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    folder_ = fs::temp_directory_path() /
+              ("firsttest-package-" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    for (const auto &entry :
+         fs::directory_iterator(FIRSTTEST_WINDOWS_DLL_BUILD)) {
+      if (entry.path().extension() == ".zip") {
+        system(("cd " + folder_.string() + " && cmake -E tar xf " +
+                entry.path().string())
+                   .c_str());
+      }
+    }
+    for (const auto &entry : fs::directory_iterator(folder_)) {
+      folder_ = entry.path(); // the package's one top folder
+    }
+  }
+  static void TearDownTestSuite() { fs::remove_all(folder_.parent_path()); }
+  static inline fs::path folder_;
+};
+
+TEST_F(WindowsPackage, HoldsTheProgramItsFontAndTheDllsItNeeds) {
+  std::set<std::string> files;
+  for (const auto &entry : fs::recursive_directory_iterator(folder_)) {
+    if (entry.is_regular_file()) {
+      files.insert(fs::relative(entry.path(), folder_).string());
+    }
+  }
+  EXPECT_EQ(files, (std::set<std::string>{"firsttest-desktop.exe",
+                                          "data/arial.ttf", "SDL.dll",
+                                          "SDL_ttf.dll", "libfreetype-6.dll"}));
+  std::string imports =
+      commandOutput("x86_64-w64-mingw32-objdump -p " +
+                    (folder_ / "firsttest-desktop.exe").string());
+  EXPECT_NE(imports.find("DLL Name: SDL.dll"), std::string::npos);
+  EXPECT_NE(imports.find("DLL Name: SDL_ttf.dll"), std::string::npos);
+}
+
+TEST_F(WindowsPackage, WithoutItsFontEndsWithTheFontMessage) {
+  WineRun wine(folder_, {.font = Font::Missing});
+  Result r = wine.finish();
+  EXPECT_EQ(wine.stderrTxt(), "Could not load font");
+  EXPECT_EQ(r.status, 2) << r.summary();
+}
+
+TEST_F(WindowsPackage, ShowsTheFrameAndEndsNormallyWhenClosed) {
+  XServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  WineRun wine(folder_, {.env = {"DISPLAY=" + server.display(),
+                                 "SDL_VIDEODRIVER=windib"}});
+  std::string window =
+      server.findWindow("--name '^SDL_app$'", wine.process(), 40);
+  if (window.empty()) {
+    Result r = wine.finish();
+    FAIL() << "no window: " << r.summary() << ", stderr.txt "
+           << wine.stderrTxt();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  expectDesktopFrame(server.screenshot(window, wine.process().dir()));
+  ASSERT_EQ(server.close(window), 0);
+  Result r = wine.finish();
+  EXPECT_EQ(r.status, 0) << r.summary();
+  EXPECT_EQ(wine.stderrTxt(), "(none)");
+}
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace firsttest;
 
 namespace {
@@ -127,11 +129,16 @@ TEST_P(X11Lost, EndsPromptlyWithXlibsStatus) {
   Result r = process.finish();
   EXPECT_FALSE(r.timedOut) << "it hung on the lost display";
   EXPECT_EQ(r.status, loss.status) << r.summary();
-  // Xlib's message: the connection broke, or a request failed on a window
-  // that had gone with it.
-  EXPECT_TRUE(r.err.find("X connection to " + server.display() + " broken") !=
-                  std::string::npos ||
-              r.err.rfind("X Error of failed request", 0) == 0)
+  // Xlib's message, which depends on what it was doing when the connection
+  // went: reading (the connection broke, or an I/O error), or a request on a
+  // window that had gone with it.
+  const std::string xlibMessages[] = {
+      "X connection to " + server.display() + " broken", "XIO:  fatal IO error",
+      "X Error of failed request"};
+  EXPECT_TRUE(std::any_of(std::begin(xlibMessages), std::end(xlibMessages),
+                          [&](const std::string &message) {
+                            return r.err.find(message) != std::string::npos;
+                          }))
       << r.err;
   if (loss.target == Target::Handheld) {
     EXPECT_NE(r.menu.find("cwd=/usr/gp2x\n"), std::string::npos) << r.menu;

@@ -6,6 +6,11 @@
 
 #include <SDL.h>
 
+/* The SDL_ttf whose calls it offers. */
+#define SDL_TTF_MAJOR_VERSION 2
+#define SDL_TTF_MINOR_VERSION 0
+#define SDL_TTF_PATCHLEVEL 7
+
 #ifdef __cplusplus
 extern "C" {
 #endif
