@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/steps.sh
 
-sysroot=${1:-build/sysroot-armel}
+sysroot=$(realpath -m "${1:-build/sysroot-armel}")
 apt_root=build/apt-armel
 log=$PWD/build/sysroot-armel.log
 # The libraries with everything they need at run time; of the -dev packages
@@ -63,7 +63,7 @@ for deb in "$apt_root"/archives/*.deb; do
 done
 # Absolute symbolic links would point into the host: point them inside.
 find "$sysroot" -type l -lname '/*' | while read -r link; do
-  ln -sfn "$PWD/$sysroot$(readlink "$link")" "$link"
+  ln -sfn "$sysroot$(readlink "$link")" "$link"
 done
 touch "$sysroot/.complete"
 echo "==> armel sysroot: $sysroot ($count packages, $(du -sh "$sysroot" | cut -f1))"

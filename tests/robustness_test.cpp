@@ -60,9 +60,12 @@ const Case cases[] = {
      "Could not load font",
      2,
      0},
+    // No HOME, and a locale whose case rules are unusual: the program calls
+    // no setlocale, so whether or not the locale is installed, nothing of it
+    // may reach the program's texts or its file name.
     {"UnusualEnvironment",
      {.events = "1:quit",
-      .env = {"HOME", "LANG=tr_TR.UTF-8", "LC_ALL=tr_TR.UTF-8", "TERM"}},
+      .env = {"HOME", "LANG=tr_TR.UTF-8", "LC_ALL=tr_TR.UTF-8"}},
      "",
      0,
      3},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <linux/joystick.h>
 #include <sys/stat.h>
@@ -128,12 +130,16 @@ TEST_P(Startup, AudioThatCannotStart) {
 }
 
 // CTest runs this suite once per SDL 1.2 implementation; make sure each run
-// is on the one it is meant for.
+// is on the one it is meant for (FIRSTTEST_EXPECT_SDL: classic or
+// sdl12-compat, from CTest).
 TEST_P(Startup, RunsOnTheSdlItIsMeantFor) {
-  Result r = run({GetParam(), "0:quit"});
   const char *expected = getenv("FIRSTTEST_EXPECT_SDL");
-  bool compat = expected != nullptr ? std::string(expected) == "sdl12-compat"
-                                    : onSdl12Compat();
+  ASSERT_NE(expected, nullptr) << "FIRSTTEST_EXPECT_SDL did not arrive";
+  ASSERT_TRUE(std::string(expected) == "classic" ||
+              std::string(expected) == "sdl12-compat")
+      << expected;
+  Result r = run({GetParam(), "0:quit"});
+  bool compat = std::string(expected) == "sdl12-compat";
   std::vector<std::string> version = r.calls({"SDL 1.2."});
   ASSERT_EQ(version.size(), 1u) << r.summary();
   if (compat) {
@@ -207,5 +213,25 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(, Startup,
                          ::testing::Values(Target::Handheld, Target::Desktop),
                          TargetNamed());
+
+// The harness's own promise: a run's folder goes with it, unless
+// FIRSTTEST_KEEP_RUNS asks to keep it for debugging.
+TEST(RunFolders, GoWithTheirRun) {
+  std::string dir;
+  {
+    Process process({Target::Desktop, "0:quit"});
+    dir = process.dir();
+    process.finish();
+    ASSERT_TRUE(std::filesystem::exists(dir));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir)) << dir;
+  EXPECT_FALSE(std::filesystem::exists(run({Target::Handheld, "0:quit"}).dir));
+
+  setenv("FIRSTTEST_KEEP_RUNS", "1", 1);
+  Result kept = run({Target::Handheld, "0:quit"});
+  unsetenv("FIRSTTEST_KEEP_RUNS");
+  EXPECT_TRUE(std::filesystem::exists(kept.dir));
+  std::filesystem::remove_all(kept.dir);
+}
 
 } // namespace

@@ -95,9 +95,8 @@ private:
     }
     options.target = Target::Desktop;
     options.command = {"wine", (bin_ / "firsttest-desktop.exe").string()};
-    options.env.insert(
-        options.env.begin(),
-        {"WINEPREFIX=" FIRSTTEST_WINE_PREFIX, "WINEDEBUG=-all", "DISPLAY"});
+    options.env.insert(options.env.begin(),
+                       {"WINEPREFIX=" FIRSTTEST_WINE_PREFIX, "WINEDEBUG=-all"});
     options.timeoutSeconds = 60;
     process_ = std::make_unique<Process>(options);
   }

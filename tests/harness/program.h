@@ -39,8 +39,11 @@ void PrintTo(Target target, std::ostream *out);
 
 struct Options {
   Target target = Target::Desktop;
-  std::string events = {};           // FIRSTTEST_HOOK_EVENTS
-  std::vector<std::string> env = {}; // extra NAME=VALUE settings, last wins
+  std::string events = {}; // FIRSTTEST_HOOK_EVENTS
+  // Changes to the program's environment, in order: NAME=VALUE sets NAME, a
+  // bare NAME unsets it. The base is PATH, HOME, SDL's dummy video and audio
+  // drivers and the hooks' files.
+  std::vector<std::string> env = {};
   Font font = Font::Installed;
   bool frames = true;                    // save every flipped frame
   std::vector<std::string> prefix = {};  // command that runs the program
