@@ -52,7 +52,7 @@ make_prefix() {
   if [[ $kind == prefix ]]; then
     step "$log" "installing it as lib/libSDL_ttf.a" "$host-ar" rcs "$prefix/lib/libSDL_ttf.a" "$work/SDL_ttf.o"
   else
-    step "$log" "installing it as bin/SDL_ttf.dll" "$host-g++" -shared -static-libgcc -static-libstdc++ \
+    step "$log" "installing it as bin/SDL_ttf.dll" "$host-g++" -shared -static-libgcc -static-libstdc++ -Wl,--exclude-libs,ALL \
       -o "$prefix/bin/SDL_ttf.dll" -Wl,--out-implib,"$prefix/lib/libSDL_ttf.dll.a" \
       "$work/SDL_ttf.o" -L"$prefix/lib" -lfreetype -lSDL
   fi

@@ -101,7 +101,7 @@ TEST(StaticHandheld, WithoutItsFontEndsWithTheFontMessage) {
 
 TEST(StaticHandheld, ShowsItsFramesThenTheShutdownScreen) {
   Result r = run({.target = Target::Handheld,
-                  .env = {"FIRSTTEST_HOOK_QUIT=3"},
+                  .events = "3:quit",
                   .command = underQemu(kStaticHooked)});
   ASSERT_EQ(r.status, 0) << r.summary();
   EXPECT_EQ(r.err, "");
@@ -138,7 +138,7 @@ TEST_F(StaticHandOver, OnAStopRequestTheMenuReplacesTheProcess) {
 
 TEST_F(StaticHandOver, AfterTheShutdownScreenAndAFontFailure) {
   Result stopped = runWithMenu({.target = Target::Handheld,
-                                .env = {"FIRSTTEST_HOOK_QUIT=1"},
+                                .events = "1:quit",
                                 .command = underQemu(kStaticHooked)});
   EXPECT_EQ(stopped.status, 42) << stopped.summary();
   ASSERT_EQ(stopped.frames.size(), 3u) << stopped.summary();

@@ -194,7 +194,7 @@ void expectShutdownScreen(const Frame &frame) {
 }
 
 TEST(WindowsFrames, RedFramesWithTheTextsThenTheShutdownScreen) {
-  WineRun wine(true, {.env = {"FIRSTTEST_HOOK_QUIT=3"}});
+  WineRun wine(true, {.events = "3:quit"});
   Result r = wine.finish();
   ASSERT_EQ(r.status, 0) << r.summary();
   EXPECT_EQ(wine.stderrTxt(), "(none)") << "nothing is written on success";

@@ -1,26 +1,8 @@
 // Preloaded into the programs under test (LD_PRELOAD). It wraps a few SDL,
 // SDL_ttf and libc calls to script input, record what the program does and
-// save every flipped frame, all driven by environment variables:
-//
-//   FIRSTTEST_HOOK_LOG      file that receives one line per call of interest
-//   FIRSTTEST_HOOK_FRAMES   folder that receives frame-NNNN.bmp for every flip
-//   FIRSTTEST_HOOK_KEEP     keep only the newest N frames (long runs)
-//   FIRSTTEST_HOOK_EVENTS   events pushed into SDL's queue before the first
-//                           poll after a given number of flips, for example
-//                           "0:key/99/0x40;3:jdown/8,quit"
-//   FIRSTTEST_HOOK_FAIL     SDL_SetVideoMode or SDL_JoystickOpen: that call
-//                           fails with an SDL error
-//   FIRSTTEST_HOOK_BUTTONS  button count reported for a joystick device that
-//                           is not a real one (a named pipe)
-//   FIRSTTEST_HOOK_TEXT     every string rendered is replaced by this one
-//   FIRSTTEST_HOOK_QUIET    log no line per poll and flip (long runs)
-//   FIRSTTEST_HOOK_MARKS    flip numbers, "1,20000": at each, log the time
-//                           (CLOCK_MONOTONIC) and the resident memory
-//
-// Event specs: key/SYM/MOD, keyup/SYM/MOD, jdown/B, jup/B, axis/A/V, hat/V,
-// ball, motion, mdown/B, active, quit.
+// save every flipped frame, driven by the settings in hooks.h.
 
-#include "save_frame.h"
+#include "hooks.h"
 #include "sdl_flavour.h"
 
 #include <SDL.h>
@@ -45,13 +27,11 @@
 
 namespace {
 
+using firsttest::hooks::failing;
+using firsttest::hooks::setting;
+
 template <typename Fn> Fn real(const char *name) {
   return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
-
-const char *setting(const char *name) {
-  const char *value = getenv(name);
-  return (value != nullptr && *value != '\0') ? value : nullptr;
 }
 
 void record(const char *format, ...) {
@@ -81,86 +61,7 @@ void record(const char *format, ...) {
   (void)!write(fd, line, length);
 }
 
-bool failing(const char *function) {
-  const char *fail = setting("FIRSTTEST_HOOK_FAIL");
-  return fail != nullptr && strcmp(fail, function) == 0;
-}
-
 int flips = 0;
-int lastInjected = -1;
-
-struct ScriptedEvent {
-  int frame;
-  SDL_Event event;
-};
-
-SDL_Event parseEvent(const std::string &spec) {
-  std::vector<std::string> f;
-  std::stringstream in(spec);
-  for (std::string part; std::getline(in, part, '/');) {
-    f.push_back(part);
-  }
-  auto number = [&](size_t i) {
-    return i < f.size() ? static_cast<int>(strtol(f[i].c_str(), nullptr, 0))
-                        : 0;
-  };
-  SDL_Event e;
-  memset(&e, 0, sizeof e);
-  const std::string &kind = f.empty() ? spec : f[0];
-  if (kind == "key" || kind == "keyup") {
-    e.type = kind == "key" ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = kind == "key" ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = static_cast<SDLKey>(number(1));
-    e.key.keysym.mod = static_cast<SDLMod>(number(2));
-  } else if (kind == "jdown" || kind == "jup") {
-    e.type = kind == "jdown" ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    e.jbutton.state = kind == "jdown" ? SDL_PRESSED : SDL_RELEASED;
-    e.jbutton.button = static_cast<Uint8>(number(1));
-  } else if (kind == "axis") {
-    e.type = SDL_JOYAXISMOTION;
-    e.jaxis.axis = static_cast<Uint8>(number(1));
-    e.jaxis.value = static_cast<Sint16>(number(2));
-  } else if (kind == "hat") {
-    e.type = SDL_JOYHATMOTION;
-    e.jhat.value = static_cast<Uint8>(number(1));
-  } else if (kind == "ball") {
-    e.type = SDL_JOYBALLMOTION;
-    e.jball.xrel = 8;
-  } else if (kind == "motion") {
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = 8;
-    e.motion.y = 8;
-  } else if (kind == "mdown") {
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = static_cast<Uint8>(number(1));
-  } else if (kind == "active") {
-    e.type = SDL_ACTIVEEVENT;
-  } else if (kind == "quit") {
-    e.type = SDL_QUIT;
-  } else {
-    fprintf(stderr, "sdl_hooks: unknown event '%s'\n", spec.c_str());
-    abort();
-  }
-  return e;
-}
-
-const std::vector<ScriptedEvent> &script() {
-  static std::vector<ScriptedEvent> events = [] {
-    std::vector<ScriptedEvent> parsed;
-    const char *text = setting("FIRSTTEST_HOOK_EVENTS");
-    std::stringstream in(text != nullptr ? text : "");
-    for (std::string group; std::getline(in, group, ';');) {
-      size_t colon = group.find(':');
-      int frame = atoi(group.substr(0, colon).c_str());
-      std::stringstream specs(group.substr(colon + 1));
-      for (std::string spec; std::getline(specs, spec, ',');) {
-        parsed.push_back({frame, parseEvent(spec)});
-      }
-    }
-    return parsed;
-  }();
-  return events;
-}
 
 // A line per poll and per flip, unless asked for quiet.
 template <typename... Args> void recordFrame(const char *format, Args... args) {
@@ -319,15 +220,7 @@ SDL_Joystick *SDL_JoystickOpen(int index) {
 
 int SDL_PollEvent(SDL_Event *event) {
   virtualJoystick.pump();
-  if (lastInjected != flips) {
-    lastInjected = flips;
-    for (const ScriptedEvent &scripted : script()) {
-      if (scripted.frame == flips) {
-        SDL_Event copy = scripted.event;
-        SDL_PushEvent(&copy);
-      }
-    }
-  }
+  firsttest::hooks::pushScriptedEvents(flips);
   static auto pollEvent = real<int (*)(SDL_Event *)>("SDL_PollEvent");
   int result = pollEvent(event);
   if (result == 0) {
@@ -345,7 +238,7 @@ int SDL_PollEvent(SDL_Event *event) {
 int SDL_Flip(SDL_Surface *surface) {
   static auto flip = real<int (*)(SDL_Surface *)>("SDL_Flip");
   ++flips;
-  firsttest::saveFrame(surface, flips);
+  firsttest::hooks::saveFrame(surface, flips);
   recordFrame("flip %d", flips);
   int result = flip(surface);
   markFlip();

@@ -1,18 +1,12 @@
-// Linked into a test copy of the Windows program with -Wl,--wrap=...: the
-// program's own calls of these SDL functions land here first. Driven by the
-// same variables as the Linux hooks:
-//   FIRSTTEST_HOOK_FRAMES  folder that receives frame-NNNN.bmp for every flip
-//   FIRSTTEST_HOOK_KEEP    keep only the newest N frames
-//   FIRSTTEST_HOOK_QUIT    push a quit event before the first poll after
-//                          this many flips
-//   FIRSTTEST_HOOK_FAIL    SDL_SetVideoMode: that call fails
-#include "save_frame.h"
+// Linked into a test copy of a program with -Wl,--wrap=...: the program's own
+// calls of these SDL functions land here first. For the programs that a
+// preloaded library cannot reach (static ones, Windows ones); driven by the
+// same settings as the preloaded hooks (hooks.h): FIRSTTEST_HOOK_EVENTS,
+// FIRSTTEST_HOOK_FAIL (SDL_SetVideoMode), FIRSTTEST_HOOK_FRAMES and
+// FIRSTTEST_HOOK_KEEP.
+#include "hooks.h"
 
 #include <SDL.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 extern "C" {
 SDL_Surface *__real_SDL_SetVideoMode(int, int, int, Uint32);
@@ -24,19 +18,13 @@ namespace {
 
 int flips = 0;
 
-const char *setting(const char *name) {
-  const char *value = getenv(name);
-  return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
 } // namespace
 
 extern "C" {
 
 SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp,
                                      Uint32 flags) {
-  const char *fail = setting("FIRSTTEST_HOOK_FAIL");
-  if (fail != nullptr && strcmp(fail, "SDL_SetVideoMode") == 0) {
+  if (firsttest::hooks::failing("SDL_SetVideoMode")) {
     SDL_SetError("no %dx%d display here", width, height);
     return nullptr;
   }
@@ -44,20 +32,13 @@ SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp,
 }
 
 int __wrap_SDL_PollEvent(SDL_Event *event) {
-  static int pushedAt = -1;
-  const char *quit = setting("FIRSTTEST_HOOK_QUIT");
-  if (quit != nullptr && atoi(quit) == flips && pushedAt != flips) {
-    pushedAt = flips;
-    SDL_Event request = {};
-    request.type = SDL_QUIT;
-    SDL_PushEvent(&request);
-  }
+  firsttest::hooks::pushScriptedEvents(flips);
   return __real_SDL_PollEvent(event);
 }
 
 int __wrap_SDL_Flip(SDL_Surface *surface) {
   ++flips;
-  firsttest::saveFrame(surface, flips);
+  firsttest::hooks::saveFrame(surface, flips);
   return __real_SDL_Flip(surface);
 }
 
