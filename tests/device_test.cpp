@@ -109,11 +109,10 @@ TEST(StaticHandheld, ShowsItsFramesThenTheShutdownScreen) {
   Frame red =
       expectedFrame(r.frames[0], 255, 0, 0, frameTexts(Target::Handheld));
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(difference(r.frames[i], red), "");
+    EXPECT_TRUE(sameFrame(r.frames[i], red));
   }
-  EXPECT_EQ(difference(r.frames[4], expectedFrame(r.frames[4], 255, 255, 0,
-                                                  shutdownTexts())),
-            "");
+  EXPECT_TRUE(sameFrame(
+      r.frames[4], expectedFrame(r.frames[4], 255, 255, 0, shutdownTexts())));
 }
 
 using StaticHandOver = HandOverTest;
@@ -142,10 +141,9 @@ TEST_F(StaticHandOver, AfterTheShutdownScreenAndAFontFailure) {
                                 .command = underQemu(kStaticHooked)});
   EXPECT_EQ(stopped.status, 42) << stopped.summary();
   ASSERT_EQ(stopped.frames.size(), 3u) << stopped.summary();
-  EXPECT_EQ(
-      difference(stopped.frames[2], expectedFrame(stopped.frames[2], 255, 255,
-                                                  0, shutdownTexts())),
-      "");
+  EXPECT_TRUE(
+      sameFrame(stopped.frames[2], expectedFrame(stopped.frames[2], 255, 255, 0,
+                                                 shutdownTexts())));
   EXPECT_NE(stopped.menu.find("cwd=/usr/gp2x\n"), std::string::npos)
       << stopped.menu;
 

@@ -69,8 +69,7 @@ TEST_P(ExitRule, StopsOnlyOnItsEvents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ExitRule,
-                         ::testing::Combine(::testing::Values(Target::Handheld,
-                                                              Target::Desktop),
+                         ::testing::Combine(bothTargets(),
                                             ::testing::ValuesIn(rules)),
                          TargetAndRowNamed());
 
@@ -89,11 +88,10 @@ TEST_P(ExitRequest, DrainsTheQueueFinishesTheFrameThenShutsDown) {
   ASSERT_EQ(r.frames.size(), 4u) << r.summary();
   Frame red = expectedFrame(r.frames[0], 255, 0, 0, frameTexts(target));
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(difference(r.frames[i], red), "");
+    EXPECT_TRUE(sameFrame(r.frames[i], red));
   }
-  EXPECT_EQ(difference(r.frames[3], expectedFrame(r.frames[3], 255, 255, 0,
-                                                  shutdownTexts())),
-            "");
+  EXPECT_TRUE(sameFrame(
+      r.frames[3], expectedFrame(r.frames[3], 255, 255, 0, shutdownTexts())));
 }
 
 TEST_P(ExitRequest, SeveralRequestsInOneFrameActAsOne) {
@@ -111,8 +109,6 @@ TEST_P(ExitRequest, StopsOnTheVeryFirstFrame) {
   EXPECT_EQ(r.flips(), 2) << "one red frame, then the shutdown screen";
 }
 
-INSTANTIATE_TEST_SUITE_P(, ExitRequest,
-                         ::testing::Values(Target::Handheld, Target::Desktop),
-                         TargetNamed());
+INSTANTIATE_TEST_SUITE_P(, ExitRequest, bothTargets(), TargetNamed());
 
 } // namespace

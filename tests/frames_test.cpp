@@ -26,11 +26,10 @@ TEST_P(Frames, RedFramesWithTheTextsThenTheShutdownScreen) {
   ASSERT_EQ(first.height(), 240);
   Frame red = expectedFrame(first, 255, 0, 0, frameTexts(target));
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(difference(r.frames[i], red), "");
+    EXPECT_TRUE(sameFrame(r.frames[i], red));
   }
-  EXPECT_EQ(difference(r.frames[4], expectedFrame(r.frames[4], 255, 255, 0,
-                                                  shutdownTexts())),
-            "");
+  EXPECT_TRUE(sameFrame(
+      r.frames[4], expectedFrame(r.frames[4], 255, 255, 0, shutdownTexts())));
 }
 
 // Spot checks a user would make by eye, so that a fault in the reference
@@ -40,14 +39,8 @@ TEST_P(Frames, TextSitsAtItsPlaceInItsColours) {
   Result r = run({target, "0:quit"});
   ASSERT_EQ(r.frames.size(), 2u) << r.summary();
   const Frame &frame = r.frames[0];
-  auto count = [&](int x0, int y0, int x1, int y1, Uint8 c) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) {
-        n += frame.pixel(x, y) == frame.map(c, c, c) ? 1 : 0;
-      }
-    }
-    return n;
+  auto count = [&](int x0, int y0, int x1, int y1, Uint8 grey) {
+    return countPixels(frame, x0, y0, x1, y1, grey, grey, grey);
   };
   // Nothing but red above, left of and below the two lines.
   for (auto [x, y] : {std::pair{0, 0},
@@ -116,12 +109,11 @@ TEST_P(TextEdges, AreDrawnSafelyAndClippedToTheDisplay) {
   for (Text &text : texts) {
     text.text = clipping.text;
   }
-  EXPECT_EQ(
-      difference(r.frames[0], expectedFrame(r.frames[0], 255, 0, 0, texts)),
-      "");
+  EXPECT_TRUE(
+      sameFrame(r.frames[0], expectedFrame(r.frames[0], 255, 0, 0, texts)));
   if (*clipping.text == '\0') {
-    EXPECT_EQ(allPixels(r.frames[0], 255, 0, 0, "red"), "");
-    EXPECT_EQ(allPixels(r.frames[2], 255, 255, 0, "yellow"), "");
+    EXPECT_TRUE(allPixels(r.frames[0], 255, 0, 0, "red"));
+    EXPECT_TRUE(allPixels(r.frames[2], 255, 255, 0, "yellow"));
   } else {
     bool reachesEdge = false;
     for (int y = 10; y < 28; ++y) {
@@ -133,13 +125,10 @@ TEST_P(TextEdges, AreDrawnSafelyAndClippedToTheDisplay) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, Frames,
-                         ::testing::Values(Target::Handheld, Target::Desktop),
-                         TargetNamed());
+INSTANTIATE_TEST_SUITE_P(, Frames, bothTargets(), TargetNamed());
 
 INSTANTIATE_TEST_SUITE_P(, TextEdges,
-                         ::testing::Combine(::testing::Values(Target::Handheld,
-                                                              Target::Desktop),
+                         ::testing::Combine(bothTargets(),
                                             ::testing::ValuesIn(clippings)),
                          TargetAndRowNamed());
 

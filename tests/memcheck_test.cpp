@@ -58,8 +58,7 @@ TEST_P(Memcheck, FindsNoErrorsAndNoLeaks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, Memcheck,
-                         ::testing::Combine(::testing::Values(Target::Handheld,
-                                                              Target::Desktop),
+                         ::testing::Combine(bothTargets(),
                                             ::testing::ValuesIn(runs)),
                          TargetAndRowNamed());
 

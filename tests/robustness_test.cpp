@@ -120,8 +120,7 @@ TEST_P(Robustness, EndsCleanlyWithItsStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, Robustness,
-                         ::testing::Combine(::testing::Values(Target::Handheld,
-                                                              Target::Desktop),
+                         ::testing::Combine(bothTargets(),
                                             ::testing::ValuesIn(cases)),
                          TargetAndRowNamed());
 

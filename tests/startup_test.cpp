@@ -75,8 +75,7 @@ const Failure failures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(, StartupFailure,
-                         ::testing::Combine(::testing::Values(Target::Handheld,
-                                                              Target::Desktop),
+                         ::testing::Combine(bothTargets(),
                                             ::testing::ValuesIn(failures)),
                          TargetAndRowNamed());
 
@@ -206,13 +205,10 @@ TEST_P(JoystickFailure, IsReportedAndTheProgramRunsOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     , JoystickFailure,
-    ::testing::Combine(::testing::Values(Target::Handheld, Target::Desktop),
-                       ::testing::ValuesIn(joystickMessages)),
+    ::testing::Combine(bothTargets(), ::testing::ValuesIn(joystickMessages)),
     TargetAndRowNamed());
 
-INSTANTIATE_TEST_SUITE_P(, Startup,
-                         ::testing::Values(Target::Handheld, Target::Desktop),
-                         TargetNamed());
+INSTANTIATE_TEST_SUITE_P(, Startup, bothTargets(), TargetNamed());
 
 // The harness's own promise: a run's folder goes with it, unless
 // FIRSTTEST_KEEP_RUNS asks to keep it for debugging.

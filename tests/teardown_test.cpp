@@ -50,9 +50,8 @@ TEST_F(HandOver, AfterTheShutdownScreenTheMenuReplacesTheProcess) {
   EXPECT_FALSE(r.logged("SDL_Quit")) << "SDL is not quit before the hand-over";
   EXPECT_TRUE(r.logged("TTF_Quit"));
   ASSERT_EQ(r.frames.size(), 3u);
-  EXPECT_EQ(difference(r.frames[2], expectedFrame(r.frames[2], 255, 255, 0,
-                                                  shutdownTexts())),
-            "");
+  EXPECT_TRUE(sameFrame(
+      r.frames[2], expectedFrame(r.frames[2], 255, 255, 0, shutdownTexts())));
 }
 
 struct FailedStart {

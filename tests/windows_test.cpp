@@ -42,9 +42,8 @@ TEST(WindowsProgram, IsAConsoleProgramNeedingOnlyWindowsOwnDlls) {
   const std::set<std::string> windowsOwn = {
       "ADVAPI32.dll", "GDI32.dll", "KERNEL32.dll", "msvcrt.dll",
       "USER32.dll",   "WINMM.dll", "SHELL32.dll",  "ole32.dll"};
-  std::istringstream lines(headers);
   int dlls = 0;
-  for (std::string line; std::getline(lines, line);) {
+  for (const std::string &line : lines(headers)) {
     size_t at = line.find("DLL Name: ");
     if (at != std::string::npos) {
       ++dlls;
@@ -106,10 +105,6 @@ private:
   static inline int counter_ = 0;
 };
 
-bool has(const std::vector<std::string> &names, const std::string &name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 struct Failure {
   const char *name;
   bool hooked;
@@ -128,7 +123,7 @@ TEST_P(WindowsFailure, LandsInStderrTxtBesideTheExe) {
   Result r = wine.finish();
   EXPECT_EQ(wine.stderrTxt(), failure.stderrTxt);
   EXPECT_EQ(r.status, failure.status) << r.summary();
-  EXPECT_FALSE(has(r.files, "stderr.txt"))
+  EXPECT_EQ(std::count(r.files.begin(), r.files.end(), "stderr.txt"), 0)
       << "stderr.txt belongs beside the .exe, not in the working directory";
 }
 
@@ -174,14 +169,9 @@ void expectTextOn(const Frame &frame, Uint8 r, Uint8 g, Uint8 b, int boxRight,
   }
   EXPECT_EQ(strays, 0) << frame.name() << ": outside the text, " << firstStray;
   for (auto [ir, ig, ib] : inks) {
-    int count = 0;
-    for (int y = 8; y < boxBottom; ++y) {
-      for (int x = 8; x < boxRight; ++x) {
-        count += frame.pixel(x, y) == frame.map(ir, ig, ib) ? 1 : 0;
-      }
-    }
-    EXPECT_GT(count, 5) << frame.name() << ": no text in (" << int(ir) << ", "
-                        << int(ig) << ", " << int(ib) << ")";
+    EXPECT_GT(countPixels(frame, 8, 8, boxRight, boxBottom, ir, ig, ib), 5)
+        << frame.name() << ": no text in (" << int(ir) << ", " << int(ig)
+        << ", " << int(ib) << ")";
   }
 }
 
@@ -206,20 +196,13 @@ TEST(WindowsFrames, RedFramesWithTheTextsThenTheShutdownScreen) {
   expectShutdownScreen(r.frames[4]);
 }
 
-struct Input {
-  const char *name;
-  const char *keys; // typed into the window; none: the window is closed
-};
-
-const Input inputs[] = {
+const WindowInput inputs[] = {
     {"CtrlCTyped", "ctrl+c"},
     {"WindowClosed", nullptr},
 };
 
-void PrintTo(const Input &row, std::ostream *out) { *out << row.name; }
-
-class WindowsWindow : public ::testing::TestWithParam<std::tuple<bool, Input>> {
-};
+class WindowsWindow
+    : public ::testing::TestWithParam<std::tuple<bool, WindowInput>> {};
 
 TEST_P(WindowsWindow, ShowsTheFrameAndEndsAfterTheShutdownScreen) {
   auto [hooked, input] = GetParam();
@@ -238,9 +221,7 @@ TEST_P(WindowsWindow, ShowsTheFrameAndEndsAfterTheShutdownScreen) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   expectDesktopFrame(server.screenshot(window, wine.process().dir()));
 
-  ASSERT_EQ(input.keys != nullptr ? server.type(window, input.keys)
-                                  : server.close(window),
-            0);
+  ASSERT_EQ(server.give(window, input), 0);
   Result r = wine.finish();
   EXPECT_EQ(r.status, 0) << r.summary();
   if (hooked) {

@@ -14,20 +14,13 @@ using namespace firsttest;
 
 namespace {
 
-struct Input {
-  const char *name;
-  const char *keys; // typed into the window; none: the window is closed
-};
-
-void PrintTo(const Input &row, std::ostream *out) { *out << row.name; }
-
-const Input inputs[] = {
+const WindowInput inputs[] = {
     {"LeftCtrlCTyped", "ctrl+c"},
     {"RightCtrlCTyped", "Control_R+c"},
     {"WindowClosed", nullptr},
 };
 
-class X11 : public ::testing::TestWithParam<std::tuple<Target, Input>> {
+class X11 : public ::testing::TestWithParam<std::tuple<Target, WindowInput>> {
 protected:
   static void SetUpTestSuite() { server_ = new XServer; }
   static void TearDownTestSuite() { delete server_; }
@@ -53,9 +46,7 @@ TEST_P(X11, EndsAfterTheShutdownScreen) {
   // Input that arrives while SDL is still setting up its window can be
   // lost; a user only types once the frames are showing.
   ASSERT_TRUE(process.waitForFlips(3)) << process.finish().summary();
-  ASSERT_EQ(input.keys != nullptr ? server_->type(window, input.keys)
-                                  : server_->close(window),
-            0);
+  ASSERT_EQ(server_->give(window, input), 0);
 
   Result r = process.finish();
   ASSERT_EQ(r.status, 0) << r.summary();
@@ -63,16 +54,14 @@ TEST_P(X11, EndsAfterTheShutdownScreen) {
   ASSERT_GE(r.frames.size(), 2u);
   const Frame &last = r.frames.back();
   const Frame &beforeLast = r.frames[r.frames.size() - 2];
-  EXPECT_EQ(difference(last, expectedFrame(last, 255, 255, 0, shutdownTexts())),
-            "");
-  EXPECT_EQ(difference(beforeLast, expectedFrame(beforeLast, 255, 0, 0,
-                                                 frameTexts(target))),
-            "");
+  EXPECT_TRUE(
+      sameFrame(last, expectedFrame(last, 255, 255, 0, shutdownTexts())));
+  EXPECT_TRUE(sameFrame(
+      beforeLast, expectedFrame(beforeLast, 255, 0, 0, frameTexts(target))));
 }
 
 INSTANTIATE_TEST_SUITE_P(, X11,
-                         ::testing::Combine(::testing::Values(Target::Handheld,
-                                                              Target::Desktop),
+                         ::testing::Combine(bothTargets(),
                                             ::testing::ValuesIn(inputs)),
                          TargetAndRowNamed());
 

@@ -1,4 +1,5 @@
-// Test names for the tables of cases: "desktop", "Name", "handheld_Name".
+// The tables' common parts: both targets, and test names for the tables of
+// cases: "desktop", "Name", "handheld_Name".
 #pragma once
 
 #include "program.h"
@@ -9,6 +10,10 @@
 #include <tuple>
 
 namespace firsttest {
+
+inline auto bothTargets() {
+  return ::testing::Values(Target::Handheld, Target::Desktop);
+}
 
 struct TargetNamed {
   std::string operator()(const ::testing::TestParamInfo<Target> &info) const {

@@ -79,15 +79,6 @@ void setEnv(std::vector<std::string> &env, const std::string &entry) {
   }
 }
 
-std::vector<std::string> lines(const std::string &text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    result.push_back(line);
-  }
-  return result;
-}
-
 // Runs the program where /usr/gp2x/gp2xmenu is the menu stand-in: /usr gets
 // an overlay whose upper layer is a tmpfs, in a mount namespace of its own.
 // The probe only checks that such a namespace can be had.
@@ -123,14 +114,14 @@ int countFlips(const std::vector<std::string> &log) {
 
 // The display's format, as the hooks logged it; 16-bit 5-6-5 if not logged.
 SDL_Surface *displayLike(const std::vector<std::string> &log) {
-  int bpp = 16;
-  unsigned r = 0xf800, g = 0x07e0, b = 0x001f;
   for (const std::string &line : log) {
-    if (line.rfind("screen ", 0) == 0) {
-      sscanf(line.c_str(), "screen %d %x %x %x", &bpp, &r, &g, &b);
+    int bpp;
+    unsigned r, g, b;
+    if (sscanf(line.c_str(), "screen %d %x %x %x", &bpp, &r, &g, &b) == 4) {
+      return SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, bpp, r, g, b, 0);
     }
   }
-  return SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, bpp, r, g, b, 0);
+  return displayFormatSurface();
 }
 
 void putBigEndian16(std::string &data, size_t at, int value) {
@@ -238,6 +229,15 @@ std::string readFile(const std::string &path) {
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    result.push_back(line);
+  }
+  return result;
 }
 
 std::string commandOutput(const std::string &command) {
@@ -611,44 +611,66 @@ Frame expectedFrame(const Frame &like, Uint8 r, Uint8 g, Uint8 b,
   return Frame(surface, "expected");
 }
 
-std::string difference(const Frame &actual, const Frame &expected) {
+::testing::AssertionResult sameFrame(const Frame &actual,
+                                     const Frame &expected) {
   if (actual.width() != expected.width() ||
       actual.height() != expected.height()) {
-    return actual.name() + " is " + std::to_string(actual.width()) + "x" +
-           std::to_string(actual.height());
+    return ::testing::AssertionFailure()
+           << actual.name() << " is " << actual.width() << "x"
+           << actual.height() << ", want " << expected.width() << "x"
+           << expected.height();
   }
   int count = 0;
   std::string first;
   for (int y = 0; y < actual.height(); ++y) {
     for (int x = 0; x < actual.width(); ++x) {
-      if (actual.pixel(x, y) != expected.pixel(x, y)) {
-        if (count++ == 0) {
-          first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-                  actual.rgb(x, y) + ", want " + expected.rgb(x, y);
-        }
+      if (actual.pixel(x, y) != expected.pixel(x, y) && count++ == 0) {
+        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                actual.rgb(x, y) + ", want " + expected.rgb(x, y);
       }
     }
   }
   if (count == 0) {
-    return "";
+    return ::testing::AssertionSuccess();
   }
-  return actual.name() + ": " + std::to_string(count) +
-         " pixels differ, first " + first;
+  return ::testing::AssertionFailure()
+         << actual.name() << ": " << count << " pixels differ, first " << first;
 }
 
-std::string allPixels(const Frame &frame, Uint8 r, Uint8 g, Uint8 b,
-                      const char *colourName) {
-  Uint32 want = frame.map(r, g, b);
+::testing::AssertionResult allPixels(const Frame &frame, Uint8 r, Uint8 g,
+                                     Uint8 b, const char *colourName) {
+  int wrong = frame.width() * frame.height() -
+              countPixels(frame, 0, 0, frame.width(), frame.height(), r, g, b);
+  if (wrong == 0) {
+    return ::testing::AssertionSuccess();
+  }
   for (int y = 0; y < frame.height(); ++y) {
     for (int x = 0; x < frame.width(); ++x) {
-      if (frame.pixel(x, y) != want) {
-        return frame.name() + ": pixel (" + std::to_string(x) + ", " +
-               std::to_string(y) + ") is " + frame.rgb(x, y) + ", want " +
-               colourName;
+      if (frame.pixel(x, y) != frame.map(r, g, b)) {
+        return ::testing::AssertionFailure()
+               << frame.name() << ": pixel (" << x << ", " << y << ") is "
+               << frame.rgb(x, y) << ", want " << colourName;
       }
     }
   }
-  return "";
+  return ::testing::AssertionFailure();
+}
+
+int countPixels(const Frame &frame, int x0, int y0, int x1, int y1, Uint8 r,
+                Uint8 g, Uint8 b) {
+  Uint32 want = frame.map(r, g, b);
+  int count = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      count += frame.pixel(x, y) == want ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+SDL_Surface *displayFormatSurface() {
+  return SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 16, 0xf800, 0x07e0, 0x001f,
+                              0);
 }
 
 } // namespace firsttest

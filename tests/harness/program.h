@@ -6,6 +6,7 @@
 #include "sdl_flavour.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <ostream>
@@ -147,13 +148,24 @@ Frame expectedFrame(const Frame &like, Uint8 r, Uint8 g, Uint8 b,
 std::vector<Text> frameTexts(Target target);
 std::vector<Text> shutdownTexts();
 
-// Empty when the frames are the same; otherwise says where they differ.
-std::string difference(const Frame &actual, const Frame &expected);
+// Whether the frames are the same, pixel for pixel; if not, how many
+// pixels differ and where the first is.
+::testing::AssertionResult sameFrame(const Frame &actual,
+                                     const Frame &expected);
 
-// Empty when every pixel has the colour; otherwise names the first that
-// has not.
-std::string allPixels(const Frame &frame, Uint8 r, Uint8 g, Uint8 b,
-                      const char *colourName);
+// Whether every pixel has the colour; if not, which is the first that has
+// not.
+::testing::AssertionResult allPixels(const Frame &frame, Uint8 r, Uint8 g,
+                                     Uint8 b, const char *colourName);
+
+// How many pixels of the box (x0..x1, y0..y1, ends excluded) have the
+// colour.
+int countPixels(const Frame &frame, int x0, int y0, int x1, int y1, Uint8 r,
+                Uint8 g, Uint8 b);
+
+// A 1x1 surface in the display's 16-bit 5-6-5 format, for converting
+// pictures to the display's precision.
+SDL_Surface *displayFormatSurface();
 
 // SDL's error text when SDL_VIDEODRIVER names no driver it has, on the SDL
 // this run is on (onSdl12Compat(): the library the tests load is the one the
@@ -161,6 +173,7 @@ std::string allPixels(const Frame &frame, Uint8 r, Uint8 g, Uint8 b,
 std::string unknownVideoDriverError();
 
 std::string readFile(const std::string &path);
+std::vector<std::string> lines(const std::string &text);
 // What a shell command prints on its standard output.
 std::string commandOutput(const std::string &command);
 std::string fontPath();

@@ -99,8 +99,7 @@ Frame XServer::screenshot(const std::string &window,
     throw std::runtime_error("cannot read " + path);
   }
   // At the display's 16-bit precision, like the frames the programs flip.
-  SDL_Surface *like =
-      SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 16, 0xf800, 0x07e0, 0x001f, 0);
+  SDL_Surface *like = displayFormatSurface();
   SDL_Surface *converted =
       SDL_ConvertSurface(loaded, like->format, SDL_SWSURFACE);
   SDL_FreeSurface(like);

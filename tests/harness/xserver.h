@@ -5,10 +5,22 @@
 
 #include "program.h"
 
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 
 namespace firsttest {
+
+// What a user does to a window in a table of cases: types keys into it, as
+// xdotool names them ("ctrl+c"), or, with no keys, closes it.
+struct WindowInput {
+  const char *name;
+  const char *keys;
+};
+
+inline void PrintTo(const WindowInput &row, std::ostream *out) {
+  *out << row.name;
+}
 
 class XServer {
 public:
@@ -25,6 +37,11 @@ public:
   int type(const std::string &window, const std::string &keys) const;
   // Asks the window to close, as a window manager's close button does.
   int close(const std::string &window) const;
+  // Types the input's keys into the window, or closes it; 0 when that
+  // worked.
+  int give(const std::string &window, const WindowInput &input) const {
+    return input.keys != nullptr ? type(window, input.keys) : close(window);
+  }
   // Has the server close the connection of the window's client.
   int killClient(const std::string &window) const;
   // Ends the server, and with it every client's connection.
