@@ -21,19 +21,13 @@ using namespace firsttest;
 
 namespace {
 
-struct Mark {
-  double time = 0;
-  long rss = -1, hwm = -1;
-};
-
-Mark markAt(const Result &r, int flip) {
-  Mark mark;
-  for (const std::string &line :
-       r.calls({"mark " + std::to_string(flip) + " "})) {
-    sscanf(line.c_str(), "mark %*d %lf rss=%ld hwm=%ld", &mark.time, &mark.rss,
-           &mark.hwm);
+Result::Mark markAt(const Result &r, int flip) {
+  for (const Result::Mark &mark : r.marks()) {
+    if (mark.flip == flip) {
+      return mark;
+    }
   }
-  return mark;
+  return {};
 }
 
 double now() {
@@ -92,7 +86,7 @@ int main(int argc, char *argv[]) {
       // Flip 1 starts the measured frames; flip frames + 1 ends them.
       double started = now();
       Result r = runProgram(target, frames, "1," + std::to_string(frames + 1));
-      Mark first = markAt(r, 1), last = markAt(r, frames + 1);
+      Result::Mark first = markAt(r, 1), last = markAt(r, frames + 1);
       fps = std::max(fps, frames / (last.time - first.time));
       startup = std::min(startup, first.time - started);
       hwm = std::max(hwm, last.hwm);
@@ -113,7 +107,7 @@ int main(int argc, char *argv[]) {
     for (Target target : {Target::Handheld, Target::Desktop}) {
       Result r =
           runProgram(target, longRun, "20000," + std::to_string(longRun));
-      Mark early = markAt(r, 20000), late = markAt(r, longRun);
+      Result::Mark early = markAt(r, 20000), late = markAt(r, longRun);
       printf("| %s | %s | %ld | %ld | %ld |\n", label.c_str(),
              targetName(target), early.rss, late.rss, late.rss - early.rss);
       fflush(stdout);

@@ -1,42 +1,41 @@
 // The exit rules: which events end the frame loop, and that the loop drains
 // the queue and finishes its frame before the shutdown screen.
+#include "hook_log.h"
 #include "names.h"
 #include "program.h"
 
 #include <gtest/gtest.h>
 
 using namespace firsttest;
+namespace hooklog = firsttest::hooklog;
 
 namespace {
 
-// Keys and modifiers as SDL 1.2 numbers them.
-#define SDLK_C "99"
-#define SDLK_D "100"
-#define SDLK_LCTRL "306"
-#define LCTRL "0x40"
-#define RCTRL "0x80"
-#define LSHIFT "0x1"
-#define LALT "0x100"
+// A key event as the hooks script it, from SDL's own key and modifier names.
+std::string key(SDLKey sym, int mod, const char *kind = "key") {
+  return std::string(kind) + "/" + std::to_string(sym) + "/" +
+         std::to_string(mod);
+}
 
 struct Rule {
   const char *name;
-  const char *event; // pushed before the poll after the second flip
+  std::string event; // pushed before the poll after the second flip
   bool stops;
 };
 
 void PrintTo(const Rule &row, std::ostream *out) { *out << row.name; }
 
 const Rule rules[] = {
-    {"LeftCtrlC", "key/" SDLK_C "/" LCTRL, true},
-    {"RightCtrlC", "key/" SDLK_C "/" RCTRL, true},
-    {"CtrlShiftC", "key/" SDLK_C "/0x41", true},
-    {"CtrlAltC", "key/" SDLK_C "/0x140", true},
-    {"CAlone", "key/" SDLK_C "/0", false},
-    {"ShiftC", "key/" SDLK_C "/" LSHIFT, false},
-    {"AltC", "key/" SDLK_C "/" LALT, false},
-    {"CtrlAlone", "key/" SDLK_LCTRL "/" LCTRL, false},
-    {"CtrlD", "key/" SDLK_D "/" LCTRL, false},
-    {"CtrlCReleased", "keyup/" SDLK_C "/" LCTRL, false},
+    {"LeftCtrlC", key(SDLK_c, KMOD_LCTRL), true},
+    {"RightCtrlC", key(SDLK_c, KMOD_RCTRL), true},
+    {"CtrlShiftC", key(SDLK_c, KMOD_LCTRL | KMOD_LSHIFT), true},
+    {"CtrlAltC", key(SDLK_c, KMOD_LCTRL | KMOD_LALT), true},
+    {"CAlone", key(SDLK_c, KMOD_NONE), false},
+    {"ShiftC", key(SDLK_c, KMOD_LSHIFT), false},
+    {"AltC", key(SDLK_c, KMOD_LALT), false},
+    {"CtrlAlone", key(SDLK_LCTRL, KMOD_LCTRL), false},
+    {"CtrlD", key(SDLK_d, KMOD_LCTRL), false},
+    {"CtrlCReleased", key(SDLK_c, KMOD_LCTRL, "keyup"), false},
     {"StartPressed", "jdown/8", true},
     {"StartReleased", "jup/8", false},
     {"SelectPressed", "jdown/9", false},
@@ -56,12 +55,12 @@ class ExitRule : public ::testing::TestWithParam<std::tuple<Target, Rule>> {};
 TEST_P(ExitRule, StopsOnlyOnItsEvents) {
   auto [target, rule] = GetParam();
   // An ignored event leaves the program running until the quit at frame 6.
-  Options options{target, std::string("2:") + rule.event + ";6:quit"};
+  Options options{target, "2:" + rule.event + ";6:quit"};
   options.frames = false;
   Result r = run(options);
   ASSERT_EQ(r.status, 0) << r.summary();
   EXPECT_EQ(r.err, "");
-  std::vector<std::string> polled = r.calls({"poll 2 "});
+  std::vector<std::string> polled = r.calls({hooklog::pollPrefix(2)});
   ASSERT_GE(polled.size(), 2u) << "the event reached the program";
   // Stopped at frame 2: one more red frame, then the shutdown screen.
   EXPECT_EQ(r.flips(), rule.stops ? 4 : 8)
@@ -77,12 +76,15 @@ class ExitRequest : public ::testing::TestWithParam<Target> {};
 
 TEST_P(ExitRequest, DrainsTheQueueFinishesTheFrameThenShutsDown) {
   Target target = GetParam();
-  Result r = run({target, "2:motion,quit,jdown/9,key/" SDLK_C "/0,axis/1/5"});
+  Result r = run({target, "2:motion,quit,jdown/9," + key(SDLK_c, KMOD_NONE) +
+                              ",axis/1/5"});
   ASSERT_EQ(r.status, 0) << r.summary();
   EXPECT_EQ(
-      r.calls({"poll 2 ", "poll 3 "}),
-      (std::vector<std::string>{"poll 2 4", "poll 2 12", "poll 2 10 button=9",
-                                "poll 2 2", "poll 2 7", "poll 2 none"}))
+      r.calls({hooklog::pollPrefix(2), hooklog::pollPrefix(3)}),
+      (std::vector<std::string>{
+          hooklog::poll(2, SDL_MOUSEMOTION), hooklog::poll(2, SDL_QUIT),
+          hooklog::poll(2, SDL_JOYBUTTONDOWN, 9), hooklog::poll(2, SDL_KEYDOWN),
+          hooklog::poll(2, SDL_JOYAXISMOTION), hooklog::pollNone(2)}))
       << "every queued event is read in the frame of the request, and the "
          "loop polls no more after it";
   ASSERT_EQ(r.frames.size(), 4u) << r.summary();
@@ -95,12 +97,12 @@ TEST_P(ExitRequest, DrainsTheQueueFinishesTheFrameThenShutsDown) {
 }
 
 TEST_P(ExitRequest, SeveralRequestsInOneFrameActAsOne) {
-  Result r = run({GetParam(), "2:quit,key/" SDLK_C "/" LCTRL
-                              ",jdown/8,quit,key/" SDLK_C "/" RCTRL});
+  Result r = run({GetParam(), "2:quit," + key(SDLK_c, KMOD_LCTRL) +
+                                  ",jdown/8,quit," + key(SDLK_c, KMOD_RCTRL)});
   ASSERT_EQ(r.status, 0) << r.summary();
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.flips(), 4);
-  EXPECT_EQ(r.calls({"TTF_Quit"}).size(), 1u) << "one shutdown";
+  EXPECT_EQ(r.calls({hooklog::ttfQuit()}).size(), 1u) << "one shutdown";
 }
 
 TEST_P(ExitRequest, StopsOnTheVeryFirstFrame) {

@@ -1,12 +1,14 @@
 // What the display shows: the red frame with the target's texts, the
 // desktop's drop shadow, the yellow shutdown screen, and text that does not
 // fit the display.
+#include "hook_log.h"
 #include "names.h"
 #include "program.h"
 
 #include <gtest/gtest.h>
 
 using namespace firsttest;
+namespace hooklog = firsttest::hooklog;
 
 namespace {
 
@@ -16,8 +18,8 @@ TEST_P(Frames, RedFramesWithTheTextsThenTheShutdownScreen) {
   Target target = GetParam();
   Result r = run({target, "3:quit"});
   ASSERT_EQ(r.status, 0) << r.summary();
-  ASSERT_TRUE(r.logged("screen 16 0xf800 0x7e0 0x1f") ||
-              r.logged("screen 16 0x7c00 0x3e0 0x1f"))
+  ASSERT_TRUE(r.logged(hooklog::screen(16, 0xf800, 0x07e0, 0x001f)) ||
+              r.logged(hooklog::screen(16, 0x7c00, 0x03e0, 0x001f)))
       << "the display is 16 bits per pixel";
   ASSERT_EQ(r.frames.size(), 5u) << r.summary();
 

@@ -1,5 +1,6 @@
 // Start-up: the fixed order of the calls, each failure's message and status,
 // and the joystick present, absent or failing to open.
+#include "hook_log.h"
 #include "names.h"
 #include "program.h"
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 using namespace firsttest;
+namespace hooklog = firsttest::hooklog;
 
 namespace {
 
@@ -26,9 +28,12 @@ TEST_P(Startup, BringsUpEverythingInOrder) {
       r.calls({"SDL_Init", "SDL_ShowCursor", "SDL_SetVideoMode",
                "SDL_NumJoysticks", "SDL_JoystickOpen", "TTF_"}),
       (std::vector<std::string>{
-          "SDL_Init 0x230 0 pid=" + std::to_string(r.pid()), "SDL_ShowCursor 0",
-          "SDL_SetVideoMode 320 240 16 0x0", "SDL_NumJoysticks 0", "TTF_Init",
-          "TTF_OpenFont ./data/arial.ttf 12 ok", "TTF_CloseFont", "TTF_Quit"}))
+          hooklog::sdlInit(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK,
+                           0, r.pid()),
+          hooklog::showCursor(0), hooklog::setVideoMode(320, 240, 16, 0),
+          hooklog::numJoysticks(0), hooklog::ttfInit(),
+          hooklog::ttfOpenFont("./data/arial.ttf", 12, true),
+          hooklog::ttfCloseFont(), hooklog::ttfQuit()}))
       << "no joystick is attached, so none is opened";
 }
 
@@ -54,9 +59,9 @@ TEST_P(StartupFailure, WritesItsMessageAndEndsWithItsStatus) {
   EXPECT_EQ(r.err, failure.err);
   EXPECT_EQ(r.status, failure.status) << r.summary();
   EXPECT_EQ(r.flips(), 0) << "no frame is shown after a start-up failure";
-  EXPECT_EQ(r.logged("TTF_Quit"), failure.handlerRuns) << r.summary();
+  EXPECT_EQ(r.logged(hooklog::ttfQuit()), failure.handlerRuns) << r.summary();
   if (target == Target::Desktop) {
-    EXPECT_EQ(r.logged("SDL_Quit"), failure.handlerRuns);
+    EXPECT_EQ(r.logged(hooklog::sdlQuit()), failure.handlerRuns);
   }
 }
 
@@ -139,12 +144,15 @@ TEST_P(Startup, RunsOnTheSdlItIsMeantFor) {
       << expected;
   Result r = run({GetParam(), "0:quit"});
   bool compat = std::string(expected) == "sdl12-compat";
-  std::vector<std::string> version = r.calls({"SDL 1.2."});
-  ASSERT_EQ(version.size(), 1u) << r.summary();
+  std::string version = r.sdlVersion();
+  int major = 0, minor = 0, patch = 0;
+  ASSERT_EQ(sscanf(version.c_str(), "%d.%d.%d", &major, &minor, &patch), 3)
+      << r.summary();
+  EXPECT_EQ(major * 100 + minor, 102) << version;
   if (compat) {
-    EXPECT_GE(atoi(version[0].c_str() + 8), 50) << version[0];
+    EXPECT_GE(patch, 50) << version;
   } else {
-    EXPECT_EQ(version[0], "SDL 1.2.15");
+    EXPECT_EQ(version, "1.2.15");
   }
 }
 
@@ -160,15 +168,16 @@ TEST_P(Startup, OpensAnAttachedJoystickAndStopsOnItsStartButton) {
   Result r = process.finish();
   ASSERT_EQ(r.status, 0) << r.summary();
   EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(r.logged("SDL_NumJoysticks 1"));
-  EXPECT_TRUE(r.logged("SDL_JoystickOpen 0 ok"));
+  EXPECT_TRUE(r.logged(hooklog::numJoysticks(1)));
+  EXPECT_TRUE(r.logged(hooklog::joystickOpen(0, true)));
   std::vector<std::string> presses = r.calls({"poll"});
   ASSERT_FALSE(presses.empty());
   std::erase_if(presses, [](const std::string &line) {
     return line.find("button=") == std::string::npos;
   });
   ASSERT_EQ(presses.size(), 3u) << "each button change arrives once";
-  EXPECT_NE(presses[2].find(" 10 button=8"), std::string::npos)
+  std::string start = hooklog::polled(SDL_JOYBUTTONDOWN, 8);
+  EXPECT_EQ(presses[2].substr(presses[2].size() - start.size()), start)
       << "the last one is Start pressed: " << presses[2];
 }
 

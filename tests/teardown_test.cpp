@@ -2,6 +2,7 @@
 // to the device's menu program, which a stand-in plays inside a private
 // mount namespace (the host's /usr is never touched).
 #include "hand_over.h"
+#include "hook_log.h"
 #include "names.h"
 #include "program.h"
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 
 using namespace firsttest;
+namespace hooklog = firsttest::hooklog;
 
 namespace {
 
@@ -18,10 +20,10 @@ constexpr const char *kMenu = "/usr/gp2x/gp2xmenu";
 TEST(Teardown, DesktopReleasesTheFontSdlTtfAndSdl) {
   Result r = run({Target::Desktop, "1:quit"});
   ASSERT_EQ(r.status, 0) << r.summary();
-  EXPECT_EQ(
-      r.calls({"flip", "TTF_CloseFont", "TTF_Quit", "SDL_Quit"}),
-      (std::vector<std::string>{"flip 1", "flip 2", "flip 3", "TTF_CloseFont",
-                                "TTF_Quit", "SDL_Quit"}));
+  EXPECT_EQ(r.calls({"flip", "TTF_CloseFont", "TTF_Quit", "SDL_Quit"}),
+            (std::vector<std::string>{hooklog::flip(1), hooklog::flip(2),
+                                      hooklog::flip(3), hooklog::ttfCloseFont(),
+                                      hooklog::ttfQuit(), hooklog::sdlQuit()}));
 }
 
 TEST(Teardown, HandheldWithoutTheMenuProgramEndsWithItsStatus) {
@@ -30,8 +32,9 @@ TEST(Teardown, HandheldWithoutTheMenuProgramEndsWithItsStatus) {
   }
   Result normal = run({Target::Handheld, "1:quit"});
   EXPECT_EQ(normal.status, 0) << normal.summary();
-  EXPECT_EQ(normal.calls({"TTF_CloseFont", "TTF_Quit", "SDL_Quit"}),
-            (std::vector<std::string>{"TTF_CloseFont", "TTF_Quit"}))
+  EXPECT_EQ(
+      normal.calls({"TTF_CloseFont", "TTF_Quit", "SDL_Quit"}),
+      (std::vector<std::string>{hooklog::ttfCloseFont(), hooklog::ttfQuit()}))
       << "the handheld leaves SDL running for the menu program";
 
   Result noFont = run({.target = Target::Handheld, .font = Font::Missing});
@@ -47,8 +50,9 @@ TEST_F(HandOver, AfterTheShutdownScreenTheMenuReplacesTheProcess) {
   EXPECT_EQ(r.menu, startedMenu(r.pid()))
       << "same process, in /usr/gp2x, its path as its only argument, the "
          "environment kept";
-  EXPECT_FALSE(r.logged("SDL_Quit")) << "SDL is not quit before the hand-over";
-  EXPECT_TRUE(r.logged("TTF_Quit"));
+  EXPECT_FALSE(r.logged(hooklog::sdlQuit()))
+      << "SDL is not quit before the hand-over";
+  EXPECT_TRUE(r.logged(hooklog::ttfQuit()));
   ASSERT_EQ(r.frames.size(), 3u);
   EXPECT_TRUE(sameFrame(
       r.frames[2], expectedFrame(r.frames[2], 255, 255, 0, shutdownTexts())));
@@ -133,7 +137,7 @@ TEST_F(HandOver, TheDesktopNeverStartsTheMenu) {
   Result r = runWithMenu({Target::Desktop, "1:quit"});
   EXPECT_EQ(r.status, 0) << r.summary();
   EXPECT_EQ(r.menu, "");
-  EXPECT_TRUE(r.logged("SDL_Quit"));
+  EXPECT_TRUE(r.logged(hooklog::sdlQuit()));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include "hook_log.h"
+
 #include <SDL_ttf.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -21,6 +23,7 @@
 extern char **environ;
 
 namespace fs = std::filesystem;
+namespace hooklog = firsttest::hooklog;
 
 namespace firsttest {
 
@@ -108,7 +111,7 @@ std::vector<std::string> withMenu(const std::vector<std::string> &then) {
 int countFlips(const std::vector<std::string> &log) {
   return static_cast<int>(
       std::count_if(log.begin(), log.end(), [](const std::string &line) {
-        return line.rfind("flip ", 0) == 0;
+        return line.rfind(hooklog::kFlipPrefix, 0) == 0;
       }));
 }
 
@@ -300,6 +303,27 @@ pid_t Result::pid() const {
     }
   }
   return -1;
+}
+
+std::string Result::sdlVersion() const {
+  for (const std::string &line : log) {
+    if (line.rfind("SDL 1.", 0) == 0) {
+      return line.substr(4);
+    }
+  }
+  return "";
+}
+
+std::vector<Result::Mark> Result::marks() const {
+  std::vector<Mark> found;
+  for (const std::string &line : log) {
+    Mark mark;
+    if (sscanf(line.c_str(), hooklog::kMarkFormat, &mark.flip, &mark.time,
+               &mark.rss, &mark.hwm) == 4) {
+      found.push_back(mark);
+    }
+  }
+  return found;
 }
 
 bool Result::logged(const std::string &line) const {

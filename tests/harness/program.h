@@ -90,8 +90,16 @@ struct Result {
   std::vector<std::string> files; // what the working directory held after
   std::string dir;                // the working directory it ran in
 
+  // What the hooks' log says (the lines are made in tests/hooks/hook_log.h).
   int flips() const;
-  pid_t pid() const; // as the program saw itself at SDL_Init
+  pid_t pid() const;              // as the program saw itself at SDL_Init
+  std::string sdlVersion() const; // the SDL it runs on, "1.2.15"
+  struct Mark {
+    int flip = 0;
+    double time = 0; // seconds, CLOCK_MONOTONIC
+    long rss = -1, hwm = -1;
+  };
+  std::vector<Mark> marks() const; // FIRSTTEST_HOOK_MARKS
   bool logged(const std::string &line) const;
   // Log lines that start with one of the prefixes, in order.
   std::vector<std::string>

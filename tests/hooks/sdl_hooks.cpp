@@ -2,6 +2,7 @@
 // SDL_ttf and libc calls to script input, record what the program does and
 // save every flipped frame, driven by the settings in hooks.h.
 
+#include "hook_log.h"
 #include "hooks.h"
 #include "sdl_flavour.h"
 
@@ -27,6 +28,7 @@
 
 namespace {
 
+namespace hooklog = firsttest::hooklog;
 using firsttest::hooks::failing;
 using firsttest::hooks::setting;
 
@@ -34,7 +36,7 @@ template <typename Fn> Fn real(const char *name) {
   return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }
 
-void record(const char *format, ...) {
+void record(const std::string &line) {
   static int fd = -2;
   if (fd == -2) {
     const char *path = setting("FIRSTTEST_HOOK_LOG");
@@ -42,32 +44,19 @@ void record(const char *format, ...) {
              ? -1
              : open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   }
-  if (fd < 0) {
-    return;
+  if (fd >= 0) {
+    std::string text = line + "\n";
+    (void)!write(fd, text.data(), text.size());
   }
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): started just above
-  int length = vsnprintf(line, sizeof line - 1, format, args);
-  va_end(args);
-  if (length < 0) {
-    return;
-  }
-  if (length > static_cast<int>(sizeof line) - 2) {
-    length = sizeof line - 2;
-  }
-  line[length++] = '\n';
-  (void)!write(fd, line, length);
 }
 
 int flips = 0;
 
 // A line per poll and per flip, unless asked for quiet.
-template <typename... Args> void recordFrame(const char *format, Args... args) {
+void recordFrame(const std::string &line) {
   static const bool quiet = setting("FIRSTTEST_HOOK_QUIET") != nullptr;
   if (!quiet) {
-    record(format, args...);
+    record(line);
   }
 }
 
@@ -100,9 +89,8 @@ void markFlip() {
   if (std::find(marks.begin(), marks.end(), flips) != marks.end()) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    record("mark %d %.6f rss=%ld hwm=%ld", flips,
-           double(now.tv_sec) + double(now.tv_nsec) / 1e9, statusField("VmRSS"),
-           statusField("VmHWM"));
+    record(hooklog::mark(flips, double(now.tv_sec) + double(now.tv_nsec) / 1e9,
+                         statusField("VmRSS"), statusField("VmHWM")));
   }
 }
 
@@ -139,7 +127,7 @@ struct PipeToVirtualJoystick {
     device = sdl2Function<int (*)(int, int, int, int)>(
         "SDL_JoystickAttachVirtual")(0, 2, buttons ? atoi(buttons) : 2, 0);
     pipe = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    record("virtual joystick %d", device);
+    record(hooklog::virtualJoystick(device));
   }
 
   void pump() {
@@ -167,26 +155,25 @@ struct PipeToVirtualJoystick {
 extern "C" {
 
 int SDL_Init(Uint32 flags) {
-  const SDL_version *version = SDL_Linked_Version();
-  record("SDL %d.%d.%d", version->major, version->minor, version->patch);
+  record(hooklog::sdlVersion(*SDL_Linked_Version()));
   virtualJoystick.attach();
   int result = real<int (*)(Uint32)>("SDL_Init")(flags);
-  record("SDL_Init 0x%x %d pid=%d", flags, result, static_cast<int>(getpid()));
+  record(hooklog::sdlInit(flags, result, static_cast<int>(getpid())));
   return result;
 }
 
 void SDL_Quit(void) {
-  record("SDL_Quit");
+  record(hooklog::sdlQuit());
   real<void (*)()>("SDL_Quit")();
 }
 
 int SDL_ShowCursor(int toggle) {
-  record("SDL_ShowCursor %d", toggle);
+  record(hooklog::showCursor(toggle));
   return real<int (*)(int)>("SDL_ShowCursor")(toggle);
 }
 
 SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
-  record("SDL_SetVideoMode %d %d %d 0x%x", width, height, bpp, flags);
+  record(hooklog::setVideoMode(width, height, bpp, flags));
   if (failing("SDL_SetVideoMode")) {
     SDL_SetError("no %dx%d display here", width, height);
     return nullptr;
@@ -195,15 +182,15 @@ SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
       "SDL_SetVideoMode")(width, height, bpp, flags);
   if (surface != nullptr) {
     const SDL_PixelFormat *format = surface->format;
-    record("screen %d 0x%x 0x%x 0x%x", format->BitsPerPixel, format->Rmask,
-           format->Gmask, format->Bmask);
+    record(hooklog::screen(format->BitsPerPixel, format->Rmask, format->Gmask,
+                           format->Bmask));
   }
   return surface;
 }
 
 int SDL_NumJoysticks(void) {
   int count = real<int (*)()>("SDL_NumJoysticks")();
-  record("SDL_NumJoysticks %d", count);
+  record(hooklog::numJoysticks(count));
   return count;
 }
 
@@ -214,7 +201,7 @@ SDL_Joystick *SDL_JoystickOpen(int index) {
   } else {
     joystick = real<SDL_Joystick *(*)(int)>("SDL_JoystickOpen")(index);
   }
-  record("SDL_JoystickOpen %d %s", index, joystick != nullptr ? "ok" : "null");
+  record(hooklog::joystickOpen(index, joystick != nullptr));
   return joystick;
 }
 
@@ -224,13 +211,12 @@ int SDL_PollEvent(SDL_Event *event) {
   static auto pollEvent = real<int (*)(SDL_Event *)>("SDL_PollEvent");
   int result = pollEvent(event);
   if (result == 0) {
-    recordFrame("poll %d none", flips);
-  } else if (event != nullptr && (event->type == SDL_JOYBUTTONDOWN ||
-                                  event->type == SDL_JOYBUTTONUP)) {
-    recordFrame("poll %d %d button=%d", flips, int(event->type),
-                int(event->jbutton.button));
+    recordFrame(hooklog::pollNone(flips));
   } else if (event != nullptr) {
-    recordFrame("poll %d %d", flips, int(event->type));
+    bool button =
+        event->type == SDL_JOYBUTTONDOWN || event->type == SDL_JOYBUTTONUP;
+    recordFrame(
+        hooklog::poll(flips, event->type, button ? event->jbutton.button : -1));
   }
   return result;
 }
@@ -239,32 +225,31 @@ int SDL_Flip(SDL_Surface *surface) {
   static auto flip = real<int (*)(SDL_Surface *)>("SDL_Flip");
   ++flips;
   firsttest::hooks::saveFrame(surface, flips);
-  recordFrame("flip %d", flips);
+  recordFrame(hooklog::flip(flips));
   int result = flip(surface);
   markFlip();
   return result;
 }
 
 int TTF_Init(void) {
-  record("TTF_Init");
+  record(hooklog::ttfInit());
   return real<int (*)()>("TTF_Init")();
 }
 
 void TTF_Quit(void) {
-  record("TTF_Quit");
+  record(hooklog::ttfQuit());
   real<void (*)()>("TTF_Quit")();
 }
 
 TTF_Font *TTF_OpenFont(const char *file, int size) {
   TTF_Font *result =
       real<TTF_Font *(*)(const char *, int)>("TTF_OpenFont")(file, size);
-  record("TTF_OpenFont %s %d %s", file, size,
-         result != nullptr ? "ok" : "null");
+  record(hooklog::ttfOpenFont(file, size, result != nullptr));
   return result;
 }
 
 void TTF_CloseFont(TTF_Font *font) {
-  record("TTF_CloseFont");
+  record(hooklog::ttfCloseFont());
   real<void (*)(TTF_Font *)>("TTF_CloseFont")(font);
 }
 
@@ -292,7 +277,7 @@ int execl(const char *path, const char *arg, ...) {
     argv.push_back(va_arg(args, char *));
   }
   va_end(args);
-  record("execl %s", path);
+  record(hooklog::execl(path));
   unsetenv("LD_PRELOAD");
   return execv(path, argv.data());
 }
