@@ -52,9 +52,9 @@ Result runProgram(Target target, int frames, const std::string &marks) {
 double floorSeconds(Target target, const char *mode, int frames) {
   Options options{target};
   const char *programs = getenv("FIRSTTEST_PROGRAM_DIR");
-  options.program =
+  options.command = launched(
       std::string(programs != nullptr ? programs : FIRSTTEST_BENCH_DIR) +
-      "/bench_floor";
+      "/bench_floor");
   options.args = {targetName(target), mode, std::to_string(frames)};
   options.frames = false;
   options.timeoutSeconds = 3600;

@@ -23,7 +23,7 @@ bench=build/native/bench/frame_loop_bench
 $bench native "$frames"
 arm=$PWD/build/handheld-emu
 FIRSTTEST_PROGRAM_DIR=$arm FIRSTTEST_HOOKS=$arm/tests/libfirsttest_hooks.so \
-  FIRSTTEST_LAUNCHER="qemu-arm -L $PWD/build/sysroot-armel -E LD_PRELOAD={hooks}" \
+  FIRSTTEST_LAUNCHER=$arm/run-under-qemu \
   $bench "ARM, qemu-arm" "$frames"
 echo
 echo "Memory over a long run (native):"

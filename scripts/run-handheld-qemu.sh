@@ -13,4 +13,4 @@ cmake --build --preset handheld-emu --target firsttest >/dev/null
 cmake --preset native >/dev/null
 cmake --build --preset native --target x11_close >/dev/null
 exec scripts/run-in-window.sh build/handheld-emu firsttest-qemu \
-  qemu-arm -L "$PWD/build/sysroot-armel" ./firsttest
+  ./run-under-qemu "" ./firsttest

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(, DeviceCheck, ::testing::ValuesIn(binaries),
 // The static program runs on the ARMv5TE that Debian's armel C library and
 // SDL_ttf are built for; its own code is ARMv4T (elf.main.armv4t).
 std::vector<std::string> underQemu(const std::string &program) {
-  return {QEMU_ARM, "-cpu", "arm926", program};
+  return {FIRSTTEST_ARM_STATIC_BUILD "/run-under-qemu", "", program};
 }
 
 TEST(StaticHandheld, WithoutItsFontEndsWithTheFontMessage) {

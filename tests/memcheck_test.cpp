@@ -37,13 +37,16 @@ TEST_P(Memcheck, FindsNoErrorsAndNoLeaks) {
   options.target = target;
   options.frames = false;
   options.timeoutSeconds = 120;
-  options.prefix = {"valgrind",
-                    "--trace-children=yes",
-                    "--log-file=valgrind.%p.log",
-                    "--leak-check=full",
-                    "--show-leak-kinds=definite",
-                    "--errors-for-leak-kinds=definite",
-                    "--error-exitcode=99"};
+  options.command = {"valgrind",
+                     "--trace-children=yes",
+                     "--log-file=valgrind.%p.log",
+                     "--leak-check=full",
+                     "--show-leak-kinds=definite",
+                     "--errors-for-leak-kinds=definite",
+                     "--error-exitcode=99"};
+  for (const std::string &word : launched(programPath(target))) {
+    options.command.push_back(word);
+  }
   Process process(options);
   Result r = process.finish();
   std::string report;

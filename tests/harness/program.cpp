@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "hook_log.h"
+#include "hooks.h"
 
 #include <SDL_ttf.h>
 #include <ft2build.h>
@@ -24,49 +25,15 @@ extern char **environ;
 
 namespace fs = std::filesystem;
 namespace hooklog = firsttest::hooklog;
+namespace hooks = firsttest::hooks;
 
 namespace firsttest {
 
 namespace {
 
 std::string setting(const char *name, const char *fallback) {
-  const char *value = getenv(name);
-  return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-// Where the programs and the hooks were built; the ARM run points these at
-// its own build.
-std::string programPath(Target target) {
-  return setting("FIRSTTEST_PROGRAM_DIR", FIRSTTEST_PROGRAM_DIR) + "/" +
-         (target == Target::Handheld ? "firsttest" : "firsttest-desktop");
-}
-
-std::vector<std::string> words(const std::string &text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string word; in >> word;) {
-    result.push_back(word);
-  }
-  return result;
-}
-
-// How the program binary is started: natively through env(1) so that only the
-// program itself gets the hooks, or by the launcher given in
-// FIRSTTEST_LAUNCHER (for example an emulator), with the hooks passed on.
-std::vector<std::string> launcher() {
-  std::string hooks = setting("FIRSTTEST_HOOKS", FIRSTTEST_HOOKS);
-  const char *custom = getenv("FIRSTTEST_LAUNCHER");
-  if (custom != nullptr && *custom != '\0') {
-    std::vector<std::string> result = words(custom);
-    for (std::string &word : result) {
-      size_t at = word.find("{hooks}");
-      if (at != std::string::npos) {
-        word.replace(at, 7, hooks);
-      }
-    }
-    return result;
-  }
-  return {"env", "LD_PRELOAD=" + hooks};
+  const char *value = hooks::setting(name);
+  return value != nullptr ? value : fallback;
 }
 
 void setEnv(std::vector<std::string> &env, const std::string &entry) {
@@ -255,6 +222,22 @@ std::string commandOutput(const std::string &command) {
   return text;
 }
 
+// Where the programs and the hooks were built; the ARM run points these at
+// its own build.
+std::string programPath(Target target) {
+  return setting("FIRSTTEST_PROGRAM_DIR", FIRSTTEST_PROGRAM_DIR) + "/" +
+         (target == Target::Handheld ? "firsttest" : "firsttest-desktop");
+}
+
+std::vector<std::string> launched(const std::string &program) {
+  std::string hooks = setting("FIRSTTEST_HOOKS", FIRSTTEST_HOOKS);
+  const char *launcher = hooks::setting("FIRSTTEST_LAUNCHER");
+  if (launcher != nullptr) {
+    return {launcher, hooks, program};
+  }
+  return {"env", "LD_PRELOAD=" + hooks, program};
+}
+
 std::string fontPath() {
   return setting("FIRSTTEST_PROGRAM_DIR", FIRSTTEST_PROGRAM_DIR) +
          "/data/arial.ttf";
@@ -432,16 +415,11 @@ Process::Process(const Options &options) : options_(options) {
     setEnv(env, entry);
   }
 
-  std::vector<std::string> argv =
-      options.menu ? withMenu(options.prefix) : options.prefix;
-  if (options.command.empty()) {
-    for (const std::string &word : launcher()) {
-      argv.push_back(word);
-    }
-    argv.push_back(options.program.empty() ? programPath(options.target)
-                                           : options.program);
-  } else {
-    argv.insert(argv.end(), options.command.begin(), options.command.end());
+  std::vector<std::string> argv = options.command.empty()
+                                      ? launched(programPath(options.target))
+                                      : options.command;
+  if (options.menu) {
+    argv = withMenu(argv);
   }
   argv.insert(argv.end(), options.args.begin(), options.args.end());
 
@@ -586,7 +564,8 @@ Result run(const Options &options) { return Process(options).finish(); }
 bool menuStandIn() {
   static const bool available = [] {
     Options probe{Target::Handheld};
-    probe.prefix = withMenu({"probe"});
+    probe.command = {"probe"};
+    probe.menu = true;
     return run(probe).status == 7;
   }();
   return available;

@@ -46,13 +46,13 @@ struct Options {
   // drivers and the hooks' files.
   std::vector<std::string> env = {};
   Font font = Font::Installed;
-  bool frames = true;                    // save every flipped frame
-  std::vector<std::string> prefix = {};  // command that runs the program
-  std::string program = {};              // run this instead, the same way
-  std::vector<std::string> command = {}; // the program itself, if not ours
-  std::vector<std::string> args = {};    // its command-line arguments
-  bool closedStderr = false;             // start it with standard error closed
-  bool brokenPipeStderr = false;         // ... or a pipe whose reader has gone
+  bool frames = true; // save every flipped frame
+  // What runs, as it stands: by default the target's program, launched
+  // with the hooks (launched(programPath(target))).
+  std::vector<std::string> command = {};
+  std::vector<std::string> args = {}; // more command-line arguments
+  bool closedStderr = false;          // start it with standard error closed
+  bool brokenPipeStderr = false;      // ... or a pipe whose reader has gone
   // Run it where /usr/gp2x/gp2xmenu is the menu program's stand-in
   // (menuStandIn() says whether this machine can).
   bool menu = false;
@@ -132,6 +132,15 @@ private:
 };
 
 Result run(const Options &options);
+
+// The target's program in the build under test (FIRSTTEST_PROGRAM_DIR).
+std::string programPath(Target target);
+
+// The command that starts a program with the hooks preloaded: natively
+// "env LD_PRELOAD=HOOKS PROGRAM", so that only the program gets them, or
+// "LAUNCHER HOOKS PROGRAM" with the launcher FIRSTTEST_LAUNCHER names (an
+// emulator's, or the sanitizers'), which passes them on.
+std::vector<std::string> launched(const std::string &program);
 
 // Whether Options::menu can work here: it needs a private mount namespace
 // (root, or a user namespace) with an overlay on /usr, so that the stand-in
