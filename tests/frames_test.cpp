@@ -85,53 +85,49 @@ TEST_P(Frames, TextSitsAtItsPlaceInItsColours) {
   }
 }
 
-struct Clipping {
-  const char *name;
-  const char *text;
-};
-
-void PrintTo(const Clipping &row, std::ostream *out) { *out << row.name; }
-
-const Clipping clippings[] = {
-    {"Empty", ""},
-    {"WiderThanTheDisplay", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
-};
-
-class TextEdges
-    : public ::testing::TestWithParam<std::tuple<Target, Clipping>> {};
-
-TEST_P(TextEdges, AreDrawnSafelyAndClippedToTheDisplay) {
-  auto [target, clipping] = GetParam();
+// The texts replaced by another one (FIRSTTEST_HOOK_TEXT): the frame the
+// program shows against the one it should.
+Result runWithText(Target target, const std::string &text,
+                   std::vector<Text> &texts) {
   Options options{target, "1:quit"};
-  options.env = {std::string("FIRSTTEST_HOOK_TEXT=") + clipping.text};
+  options.env = {"FIRSTTEST_HOOK_TEXT=" + text};
   Result r = run(options);
+  texts = frameTexts(target);
+  for (Text &line : texts) {
+    line.text = text;
+  }
+  return r;
+}
+
+class TextEdges : public ::testing::TestWithParam<Target> {};
+
+TEST_P(TextEdges, AnEmptyTextDrawsNothing) {
+  std::vector<Text> texts;
+  Result r = runWithText(GetParam(), "", texts);
   ASSERT_EQ(r.status, 0) << r.summary();
   ASSERT_EQ(r.frames.size(), 3u) << r.summary();
-  std::vector<Text> texts = frameTexts(target);
-  for (Text &text : texts) {
-    text.text = clipping.text;
-  }
+  EXPECT_TRUE(allPixels(r.frames[0], 255, 0, 0, "red"));
+  EXPECT_TRUE(allPixels(r.frames[2], 255, 255, 0, "yellow"));
+}
+
+TEST_P(TextEdges, ATextWiderThanTheDisplayIsClippedAtItsEdge) {
+  std::vector<Text> texts;
+  Result r = runWithText(GetParam(), std::string(46, 'W'), texts);
+  ASSERT_EQ(r.status, 0) << r.summary();
+  ASSERT_EQ(r.frames.size(), 3u) << r.summary();
   EXPECT_TRUE(
       sameFrame(r.frames[0], expectedFrame(r.frames[0], 255, 0, 0, texts)));
-  if (*clipping.text == '\0') {
-    EXPECT_TRUE(allPixels(r.frames[0], 255, 0, 0, "red"));
-    EXPECT_TRUE(allPixels(r.frames[2], 255, 255, 0, "yellow"));
-  } else {
-    bool reachesEdge = false;
-    for (int y = 10; y < 28; ++y) {
-      reachesEdge |= r.frames[0].pixel(319, y) != r.frames[0].map(255, 0, 0);
-    }
-    EXPECT_TRUE(reachesEdge) << "the text runs on to the right edge";
-    EXPECT_EQ(r.frames[0].rgb(2, 15), r.frames[0].rgb(300, 200))
-        << "and does not wrap round to the left";
+  bool reachesEdge = false;
+  for (int y = 10; y < 28; ++y) {
+    reachesEdge |= r.frames[0].pixel(319, y) != r.frames[0].map(255, 0, 0);
   }
+  EXPECT_TRUE(reachesEdge) << "the text runs on to the right edge";
+  EXPECT_EQ(r.frames[0].rgb(2, 15), r.frames[0].rgb(300, 200))
+      << "and does not wrap round to the left";
 }
 
 INSTANTIATE_TEST_SUITE_P(, Frames, bothTargets(), TargetNamed());
 
-INSTANTIATE_TEST_SUITE_P(, TextEdges,
-                         ::testing::Combine(bothTargets(),
-                                            ::testing::ValuesIn(clippings)),
-                         TargetAndRowNamed());
+INSTANTIATE_TEST_SUITE_P(, TextEdges, bothTargets(), TargetNamed());
 
 } // namespace

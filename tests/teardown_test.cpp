@@ -62,7 +62,7 @@ struct FailedStart {
   const char *name;
   Options options;
   std::string err;
-  bool menuStarts;
+  bool menuStarts; // or the process ends with SDL's failure, status 1
 };
 
 void PrintTo(const FailedStart &row, std::ostream *out) { *out << row.name; }
@@ -75,13 +75,9 @@ TEST_P(HandOverAfterFailure, StartsTheMenuOnlyOnceTheHandlerIsRegistered) {
   const FailedStart &failed = GetParam();
   Result r = runWithMenu(failed.options);
   EXPECT_EQ(r.err, failed.err);
-  if (failed.menuStarts) {
-    EXPECT_EQ(r.status, 42) << r.summary();
-    EXPECT_EQ(r.menu, startedMenu(r.pid()));
-  } else {
-    EXPECT_EQ(r.status, 1) << r.summary();
-    EXPECT_EQ(r.menu, "") << "the menu program must not start";
-  }
+  EXPECT_EQ(r.status, failed.menuStarts ? 42 : 1) << r.summary();
+  EXPECT_EQ(r.menu, failed.menuStarts ? startedMenu(r.pid()) : "")
+      << "the menu starts once the exit handler is registered";
 }
 
 const FailedStart failedStarts[] = {

@@ -201,6 +201,22 @@ const WindowInput inputs[] = {
     {"WindowClosed", nullptr},
 };
 
+// Waits for the program's window and checks that it shows the desktop
+// frame; empty when no window came.
+std::string windowShowingTheFrame(const XServer &server, WineRun &wine) {
+  std::string window =
+      server.findWindow("--name '^SDL_app$'", wine.process(), 40);
+  if (window.empty()) {
+    Result r = wine.finish();
+    ADD_FAILURE() << "no window: " << r.summary() << ", stderr.txt "
+                  << wine.stderrTxt();
+    return "";
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  expectDesktopFrame(server.screenshot(window, wine.process().dir()));
+  return window;
+}
+
 class WindowsWindow
     : public ::testing::TestWithParam<std::tuple<bool, WindowInput>> {};
 
@@ -211,15 +227,8 @@ TEST_P(WindowsWindow, ShowsTheFrameAndEndsAfterTheShutdownScreen) {
   WineRun wine(hooked,
                {.env = {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER=windib",
                         "FIRSTTEST_HOOK_KEEP=2"}});
-  std::string window =
-      server.findWindow("--name '^SDL_app$'", wine.process(), 40);
-  if (window.empty()) {
-    Result r = wine.finish();
-    FAIL() << "no window: " << r.summary() << ", stderr.txt "
-           << wine.stderrTxt();
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  expectDesktopFrame(server.screenshot(window, wine.process().dir()));
+  std::string window = windowShowingTheFrame(server, wine);
+  ASSERT_FALSE(window.empty());
 
   ASSERT_EQ(server.give(window, input), 0);
   Result r = wine.finish();
@@ -293,15 +302,8 @@ TEST_F(WindowsPackage, ShowsTheFrameAndEndsNormallyWhenClosed) {
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   WineRun wine(folder_, {.env = {"DISPLAY=" + server.display(),
                                  "SDL_VIDEODRIVER=windib"}});
-  std::string window =
-      server.findWindow("--name '^SDL_app$'", wine.process(), 40);
-  if (window.empty()) {
-    Result r = wine.finish();
-    FAIL() << "no window: " << r.summary() << ", stderr.txt "
-           << wine.stderrTxt();
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  expectDesktopFrame(server.screenshot(window, wine.process().dir()));
+  std::string window = windowShowingTheFrame(server, wine);
+  ASSERT_FALSE(window.empty());
   ASSERT_EQ(server.close(window), 0);
   Result r = wine.finish();
   EXPECT_EQ(r.status, 0) << r.summary();
