@@ -190,10 +190,11 @@ void Terminate() {
   TTF_Quit();
 #ifdef FIRSTTEST_HANDHELD
   // Give the device back to its menu, in its own folder and with the
-  // environment and SIGPIPE we were started with. When this works nothing after
-  // it runs; when it fails the process ends with the status given to exit(). A
-  // failed chdir does not stop the exec.
-  // The setting we added ourselves is where putenv() left our string.
+  // environment and SIGPIPE we were started with: the joystick setting we
+  // added ourselves (still our own string, where putenv() put it) goes
+  // again. When the exec works nothing after it runs; when it fails the
+  // process ends with the status given to exit(). A failed chdir does not
+  // stop the exec.
   const char *ours =
       joystickInBackground + sizeof "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS";
   if (getenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS") == ours) {
