@@ -22,5 +22,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# pkg-config files of the prefix's libraries, never the host's.
+set(ENV{PKG_CONFIG_LIBDIR} "${WINDOWS_PREFIX}/lib/pkgconfig")
+
 # One .exe that needs only Windows' own DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
