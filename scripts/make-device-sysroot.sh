@@ -23,11 +23,8 @@ debian_sources libsdl1.2 freetype
 rm -rf "$sysroot" "$work"
 mkdir -p "$sysroot" "$work"
 export CFLAGS="-O2 -march=armv4t -mtune=arm920t"
-jobs=$(nproc)
 
-cp -a "$(debian_source_dir libsdl1.2)" "$work/sdl"
-step "$log" "configuring SDL 1.2 for the device's drivers (log: $log)" \
-  bash -c 'cd "$1" && shift && ./configure "$@"' _ "$work/sdl" \
+build_source "$log" libsdl1.2 "SDL 1.2 for the device's drivers" "$work" \
   --host=$host --prefix="$sysroot" --enable-static --disable-shared \
   --enable-video-fbcon --enable-video-dummy --enable-oss --enable-dummyaudio \
   --disable-video-x11 --disable-dga --disable-video-directfb --disable-video-svga \
@@ -35,17 +32,10 @@ step "$log" "configuring SDL 1.2 for the device's drivers (log: $log)" \
   --disable-alsa --disable-pulseaudio --disable-esd --disable-arts --disable-nas \
   --disable-diskaudio --disable-input-tslib --disable-pth --disable-loadso \
   --disable-rpath
-step "$log" "building SDL 1.2" make -C "$work/sdl" -j "$jobs"
-step "$log" "installing SDL 1.2 into $sysroot" make -C "$work/sdl" install
-
-cp -a "$(debian_source_dir freetype)" "$work/freetype"
-step "$log" "configuring FreeType" \
-  bash -c 'cd "$1" && shift && ./configure "$@"' _ "$work/freetype" \
+build_source "$log" freetype FreeType "$work" \
   --host=$host --prefix="$sysroot" --enable-static --disable-shared \
   --without-zlib --without-bzip2 --without-png --without-harfbuzz --without-brotli \
   --enable-freetype-config
-step "$log" "building FreeType" make -C "$work/freetype" -j "$jobs"
-step "$log" "installing FreeType into $sysroot" make -C "$work/freetype" install
 
 # Debian's static SDL_ttf 2.0.11 (ARMv5TE, as all of Debian's armel).
 armel=build/sysroot-armel/usr

@@ -14,7 +14,6 @@ source scripts/lib/steps.sh
 
 deps=$PWD/build/windows-deps
 host=x86_64-w64-mingw32
-jobs=$(nproc)
 
 # make_prefix KIND CONFIGURE-OPTIONS...
 make_prefix() {
@@ -29,20 +28,11 @@ make_prefix() {
   rm -rf "$prefix" "$work" "$log"
   mkdir -p "$work"
 
-  cp -a "$(debian_source_dir libsdl1.2)" "$work/sdl"
-  step "$log" "configuring SDL 1.2 for $host, $kind (log: $log)" \
-    bash -c 'cd "$1" && shift && ./configure "$@"' _ "$work/sdl" \
+  build_source "$log" libsdl1.2 "SDL 1.2 for $host, $kind" "$work" \
     --host=$host --prefix="$prefix" "$@"
-  step "$log" "building SDL 1.2" make -C "$work/sdl" -j "$jobs"
-  step "$log" "installing SDL 1.2 into $prefix" make -C "$work/sdl" install
-
-  cp -a "$(debian_source_dir freetype)" "$work/freetype"
-  step "$log" "configuring FreeType" \
-    bash -c 'cd "$1" && shift && ./configure "$@"' _ "$work/freetype" \
+  build_source "$log" freetype "FreeType for $host, $kind" "$work" \
     --host=$host --prefix="$prefix" "$@" --enable-freetype-config \
     --without-zlib --without-bzip2 --without-png --without-harfbuzz --without-brotli
-  step "$log" "building FreeType" make -C "$work/freetype" -j "$jobs"
-  step "$log" "installing FreeType into $prefix" make -C "$work/freetype" install
 
   local standin=tests/sdl_ttf_standin
   local compile=("$host-g++" -std=c++17 -O2 -I"$standin" -I"$prefix/include/SDL"

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #ifdef FIRSTTEST_HANDHELD
 #include <unistd.h>
@@ -90,6 +91,7 @@ TTF_Font *font = NULL;
 // SDL 1.2 delivers joystick events whether or not the window has the focus,
 // so Start stops us even from the background. SDL 1.2 on SDL 2
 // (sdl12-compat) drops them unless this is set; a user's own choice stands.
+const char *const kJoystickSetting = "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS";
 char joystickInBackground[] = "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1";
 
 // Set just before the program's own exits. Any other exit comes from inside
@@ -195,10 +197,9 @@ void Terminate() {
   // again. When the exec works nothing after it runs; when it fails the
   // process ends with the status given to exit(). A failed chdir does not
   // stop the exec.
-  const char *ours =
-      joystickInBackground + sizeof "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS";
-  if (getenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS") == ours) {
-    unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
+  if (getenv(kJoystickSetting) ==
+      joystickInBackground + strlen(kJoystickSetting) + 1) {
+    unsetenv(kJoystickSetting);
   }
   signal(SIGPIPE, startingSigpipe);
   (void)!chdir("/usr/gp2x");
@@ -220,7 +221,7 @@ int main(int /*argc*/, char * /*argv*/[]) {
   // and Xlib ends the program itself when its connection is lost.
   startingSigpipe = signal(SIGPIPE, SIG_IGN);
 #endif
-  if (getenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS") == NULL) {
+  if (getenv(kJoystickSetting) == NULL) {
     putenv(joystickInBackground);
   }
 

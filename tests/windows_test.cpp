@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 using namespace firsttest;
 namespace fs = std::filesystem;

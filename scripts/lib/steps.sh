@@ -16,6 +16,20 @@ step() {
   fi
 }
 
+# build_source LOG PACKAGE NAME WORK CONFIGURE-OPTIONS...: builds a copy of a
+# fetched source package in WORK/PACKAGE with its configure script, and
+# installs it where the options' --prefix says.
+build_source() {
+  local log=$1 package=$2 name=$3 work=$4
+  shift 4
+  rm -rf "${work:?}/$package"
+  cp -a "$(debian_source_dir "$package")" "$work/$package"
+  step "$log" "configuring $name (log: $log)" \
+    bash -c 'cd "$1" && shift && ./configure "$@"' _ "$work/$package" "$@"
+  step "$log" "building $name" make -C "$work/$package" -j "$(nproc)"
+  step "$log" "installing $name" make -C "$work/$package" install
+}
+
 # debian_sources PACKAGE...: unpacks Debian's source packages, with Debian's
 # patches, into build/debian-src (cached) and prints nothing else. apt-get
 # source gets a private apt folder whose deb-src entries come from this
