@@ -68,24 +68,57 @@ if ! $code_only; then
   fi
 fi
 
-# Mnemonics of ARMv5 and later, with an optional condition, in ARM and Thumb
-# code; data in the code (literal pools) is shown by objdump as .word.
-newer='clz|blx|ldrd|strd|pld|pldw|pli|bkpt|qd?add|qd?sub|smla(bb|bt|tb|tt|wb|wt|dx?|ldx?|lbb|lbt|ltb|ltt|sdx?|lsdx?)|smul(bb|bt|tb|tt|wb|wt)|smm(ul|la|ls)r?|smuadx?|smusdx?|mcrr2?|mrrc2?|cdp2|ldc2l?|stc2l?|mcr2|mrc2|ldrex[bhd]?|strex[bhd]?|clrex|rev|rev16|revsh|rbit|[su]xta?(b|h|b16)|movw|movt|dmb|dsb|isb|sev|wfe|wfi|yield|sel|[su]sat(16)?|pkh(bt|tb)|cps(ie|id)?|srs(ia|ib|da|db)?|rfe(ia|ib|da|db)?|setend|umaal|mls|[su]div|bfi|bfc|[su]bfx|[su]h?q?(add|sub|asx|sax|addsubx|subaddx)(8|16)?|usada?8|cbn?z|it[te]*|tb[bh]|v[a-z0-9.]*|f[a-z]+'
-conditions='(eq|ne|cs|hs|cc|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?'
-found=$("$objdump" -d "$file" 2>/dev/null |
-  awk -F'\t' -v base="^($newer)\$" -v suffix="$conditions(\\.[wn])?\$" '
+# Which words of the code sections are instructions is told apart by
+# lib/arm-code.pl (mapping symbols where the program has them, else by
+# following its code from the entry point), not by objdump: old objdumps
+# ignore mapping symbols and stripped programs have none, so literal pools
+# would pass for instructions. objdump only names the instructions, in raw
+# images of the code with every data word zeroed.
+images=$(mktemp -d)
+trap 'rm -rf "$images"' EXIT
+how=$(perl "$(dirname "$0")/lib/arm-code.pl" "$file" "$images/arm" "$images/thumb") || {
+  echo "$file: cannot tell its code from its data, so it was not checked" >&2
+  exit 2
+}
+disassemble() {
+  "$objdump" -D -b binary -m arm -EL "$@" 2>/dev/null
+}
+# Mnemonics of ARMv5 and later, in ARM and Thumb code, each with an optional
+# condition: VFP's one by one in both spellings (pre-UAL fadds, UAL vadd),
+# since FPA's (fltd, fixz, adfd), which the GP2X's Linux emulates, start with
+# f too.
+newer='clz|blx|ldrd|strd|pld|pldw|pli|bkpt|qd?add|qd?sub|smla(bb|bt|tb|tt|wb|wt|dx?|ldx?|lbb|lbt|ltb|ltt|sdx?|lsdx?)|smul(bb|bt|tb|tt|wb|wt)|smm(ul|la|ls)r?|smuadx?|smusdx?|mcrr2?|mrrc2?|cdp2|ldc2l?|stc2l?|mcr2|mrc2|ldrex[bhd]?|strex[bhd]?|clrex|rev|rev16|revsh|rbit|[su]xta?(b|h|b16)|movw|movt|dmb|dsb|isb|sev|wfe|wfi|yield|sel|[su]sat(16)?|pkh(bt|tb)|cps(ie|id)?|srs(ia|ib|da|db)?|rfe(ia|ib|da|db)?|setend|umaal|mls|[su]div|bfi|bfc|[su]bfx|[su]h?q?(add|sub|asx|sax|addsubx|subaddx)(8|16)?|usada?8|cbn?z|it[te]*|tb[bh]|v[a-z0-9.]*'
+vfp='f(abs|add|cpy|div|mac|msc|mul|neg|nmac|nmsc|nmul|sqrt|sub|const|ld|st)[sd]|fcmpe?z?[sd]|fcvt(ds|sd)|f(ld|st)m(ia|db|fd|ea)[sdx]|fm(dhr|dlr|drr|rdh|rdl|rrd|rrs|rs|rx|sr|srr|xr|stat)|f(si|ui)to[sd]|fto[su]iz?[sd]|f(sh|sl|uh|ul)to[sd]|fto(sh|sl|uh|ul)[sd]'
+conditions='(eq|ne|cs|hs|cc|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)'
+found=$({
+  disassemble "$images/arm"
+  disassemble -M force-thumb "$images/thumb"
+} | awk -F'\t' -v base="^($newer|$vfp)\$" -v suffix="$conditions?(\\.[wn])?\$" \
+  -v infix="^(ldr|str)$conditions(d)\$" '
     /^ *[0-9a-f]+:\t/ && NF >= 3 {
       split($3, words, " ")
       mnemonic = tolower(words[1])
       bare = mnemonic
       sub(suffix, "", bare)
+      # binutils 2.16 spells a conditional ldrd ldreqd
+      if (match(mnemonic, infix)) bare = substr(mnemonic, 1, 3) "d"
       if (bare ~ base) count[bare]++
       else if (mnemonic ~ base) count[mnemonic]++
     }
     END { for (m in count) printf "%s (%d)\n", m, count[m] }' |
   sort -t'(' -k2 -rn | head -n 12 | paste -sd' ' | sed 's/) /), /g') || true
 if [[ -n $found ]]; then
-  reasons+=("its code has instructions newer than the ARM920T's ARMv4T: $found. Build everything it links with -march=armv4t, with a C library made for the ARMv4T")
+  reasons+=("its code has instructions newer than the ARM920T's ARMv4T: $found (code told from data by $how). Build everything it links with -march=armv4t, with a C library made for the ARMv4T")
+fi
+
+# A dynamic program from a glibc 2.3 toolchain may ask for symbol versions
+# the firmware's glibc 2.2.5 lacks.
+if ! $code_only && [[ -n $interpreter ]]; then
+  glibc=$("$readelf" -V "$file" 2>/dev/null | grep -o 'GLIBC_[0-9][0-9.]*' |
+    sed 's/GLIBC_//' | sort -t. -k1,1n -k2,2n -k3,3n | tail -n 1) || true
+  if [[ -n $glibc ]] && [[ $(printf '%s\n' "$glibc" 2.2.5 | sort -t. -k1,1n -k2,2n -k3,3n | tail -n 1) != 2.2.5 ]]; then
+    echo "$file: warning: it needs glibc $glibc, and the GP2X's firmware may have only 2.2.5: link statically, or use the glibc 2.2.5 toolchain" >&2
+  fi
 fi
 
 if ((${#reasons[@]} == 0)); then

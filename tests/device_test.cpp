@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <signal.h>
 
 using namespace firsttest;
@@ -20,44 +22,117 @@ const std::string kStatic = FIRSTTEST_ARM_STATIC_BUILD "/firsttest";
 const std::string kStaticHooked =
     FIRSTTEST_ARM_STATIC_BUILD "/tests/firsttest-hooked";
 
+const std::string kFixtures = FIRSTTEST_FIXTURES "/";
+// binutils 2.16's objdump, which shows no mapping symbols, as the post-link
+// check of a real GP2X toolchain gets it.
+const std::string kBlindObjdump = FIRSTTEST_BLIND_OBJDUMP;
+
 struct Binary {
-  const char *name;
+  std::string name;
   std::string path;
   std::vector<std::string> sysroot; // qemu-arm's -L, for a dynamic program
   int checkStatus;
   std::vector<std::string> reasons; // what the check says, in part
   std::vector<std::string> notSaid;
-  int onArmv4tStatus; // under qemu-arm -cpu ti925t, an ARMv4T
+  int onArmv4tStatus;       // under qemu-arm -cpu ti925t, an ARMv4T
+  std::string objdump = {}; // the check's OBJDUMP, if not its own choice
 };
 
 void PrintTo(const Binary &row, std::ostream *out) { *out << row.name; }
 
-const Binary binaries[] = {
-    {"OldAbiArmv4tProgram", FIRSTTEST_OLDABI_FIXTURE, {}, 0, {}, {}, 0},
-    {"DynamicEmulationBuild",
-     FIRSTTEST_ARM_BUILD "/firsttest",
-     {"-L", FIRSTTEST_ARM_SYSROOT},
-     1,
-     {"the GP2X cannot run this", "EABI version 5",
-      "asks for the loader /lib/ld-linux.so.3"},
-     {},
-     128 + SIGILL},
-    {"StaticEmulationBuild",
-     kStatic,
-     {},
-     1,
-     {"the GP2X cannot run this", "EABI version 5",
-      "instructions newer than the ARM920T's ARMv4T", "clz (", "blx (",
-      "ldrd ("},
-     {"loader"},
-     128 + SIGILL},
-};
+// Each old-ABI fixture as a GP2X program ships (stripped), and unstripped
+// with an objdump that shows no mapping symbols and with the check's own.
+std::vector<Binary> oldAbiRows(const std::string &name, const std::string &file,
+                               int checkStatus,
+                               const std::vector<std::string> &reasons,
+                               int onArmv4tStatus) {
+  const std::vector<std::string> notSaid = {"EABI", "loader", "ldrd", "blx"};
+  const std::string path = kFixtures + file;
+  return {
+      {name + "Stripped",
+       path + ".stripped",
+       {},
+       checkStatus,
+       reasons,
+       notSaid,
+       onArmv4tStatus},
+      {name + "StrippedWithAnObjdumpBlindToMappingSymbols",
+       path + ".stripped",
+       {},
+       checkStatus,
+       reasons,
+       notSaid,
+       onArmv4tStatus,
+       kBlindObjdump},
+      {name, path, {}, checkStatus, reasons, notSaid, onArmv4tStatus},
+      {name + "WithAnObjdumpBlindToMappingSymbols",
+       path,
+       {},
+       checkStatus,
+       reasons,
+       notSaid,
+       onArmv4tStatus,
+       kBlindObjdump},
+  };
+}
+
+std::vector<Binary> binaries() {
+  const std::vector<std::string> refused = {
+      "the GP2X cannot run this",
+      "EABI version 5",
+      "instructions newer than the ARM920T's ARMv4T",
+      "clz (",
+      "blx (",
+      "ldrd ("};
+  std::vector<Binary> rows = {
+      {"OldAbiArmv4tProgram", kFixtures + "oldabi_armv4t", {}, 0, {}, {}, 0},
+      {"DynamicEmulationBuild",
+       FIRSTTEST_ARM_BUILD "/firsttest",
+       {"-L", FIRSTTEST_ARM_SYSROOT},
+       1,
+       {"the GP2X cannot run this", "EABI version 5",
+        "asks for the loader /lib/ld-linux.so.3", "warning: it needs glibc 2.",
+        "use the glibc 2.2.5 toolchain"},
+       {},
+       128 + SIGILL},
+      {"StaticEmulationBuild",
+       kStatic,
+       {},
+       1,
+       refused,
+       {"loader", "glibc"},
+       128 + SIGILL},
+      {"StaticEmulationBuildStripped",
+       kFixtures + "firsttest-static.stripped",
+       {},
+       1,
+       refused,
+       {"loader", "glibc"},
+       128 + SIGILL},
+  };
+  // Literal pools that objdump alone would read as ldrd and blx, FPA code
+  // (emulated by the GP2X's Linux) beside them, and a real ARMv5 clz.
+  for (const std::vector<Binary> &more :
+       {oldAbiRows("LiteralPool", "literal_pool", 0, {}, 0),
+        oldAbiRows("FpaAfterTheExit", "fpa_after_exit", 0, {}, 0),
+        oldAbiRows("ExecutesClz", "clz", 1,
+                   {"the GP2X cannot run this",
+                    "instructions newer than the ARM920T's ARMv4T: clz (1)"},
+                   128 + SIGILL)}) {
+    rows.insert(rows.end(), more.begin(), more.end());
+  }
+  return rows;
+}
 
 class DeviceCheck : public ::testing::TestWithParam<Binary> {};
 
 TEST_P(DeviceCheck, AgreesWithAnArmv4tCpu) {
   const Binary &binary = GetParam();
-  Result check = run({.frames = false, .command = {kCheck, binary.path}});
+  std::vector<std::string> command = {kCheck, binary.path};
+  if (!binary.objdump.empty()) {
+    command.insert(command.begin(), {"env", "OBJDUMP=" + binary.objdump});
+  }
+  Result check = run({.frames = false, .command = command});
   EXPECT_EQ(check.status, binary.checkStatus) << check.out << check.err;
   if (binary.checkStatus == 0) {
     EXPECT_EQ(check.out,
@@ -82,8 +157,29 @@ TEST_P(DeviceCheck, AgreesWithAnArmv4tCpu) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, DeviceCheck, ::testing::ValuesIn(binaries),
+INSTANTIATE_TEST_SUITE_P(, DeviceCheck, ::testing::ValuesIn(binaries()),
                          RowNamed());
+
+// Without section headers (as sstrip leaves a program) the check cannot
+// tell code from data: it says so, and removes nothing.
+TEST(DeviceCheckUndecided, SaysSoAndRemovesNothing) {
+  const std::string copy = ::testing::TempDir() + "no-section-headers";
+  std::filesystem::copy_file(kFixtures + "literal_pool.stripped", copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  {
+    std::fstream elf(copy, std::ios::in | std::ios::out | std::ios::binary);
+    elf.seekp(0x30); // e_shnum
+    elf.write("\0\0", 2);
+  }
+  Result check =
+      run({.frames = false, .command = {kCheck, "--delete-if-rejected", copy}});
+  EXPECT_EQ(check.status, 2) << check.err;
+  EXPECT_NE(check.err.find("cannot tell its code from its data, so it was "
+                           "not checked"),
+            std::string::npos)
+      << check.err;
+  EXPECT_TRUE(std::filesystem::exists(copy)) << "the check removed " << copy;
+}
 
 // The static program runs on the ARMv5TE that Debian's armel C library and
 // SDL_ttf are built for; its own code is ARMv4T (elf.main.armv4t).
