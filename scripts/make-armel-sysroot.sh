@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes an emulation sysroot for the handheld build from Debian's armel
-# packages of SDL 1.2 and SDL_ttf 2.0 (runtime and -dev, with what they need),
+# packages of SDL 1.2 and SDL_ttf 2.0 (runtime and -dev, with what they need;
+# and the static zlib, for the device-like sysroot's FreeType),
 # without installing anything into the system: apt downloads them with a
 # private state and cache, armel as its only architecture, and each package
-# is unpacked with dpkg-deb -x. Kept in build/sysroot-armel until removed.
+# is unpacked with dpkg-deb -x. Kept in build/sysroot-armel until this
+# script changes.
 #
 # Debian's armel is ARMv5TE with a Linux 3.2 C library: what is built against
 # this runs under qemu-arm, not on the GP2X itself.
@@ -18,9 +20,10 @@ log=$PWD/build/sysroot-armel.log
 # only the headers and link names, since the cross compiler has its own C
 # library and nothing here compiles against X11 or PulseAudio.
 runtime=(libsdl1.2debian libsdl-ttf2.0-0 libstdc++6 libgcc-s1 libc6)
-development=(libsdl1.2-dev libsdl-ttf2.0-dev)
+development=(libsdl1.2-dev libsdl-ttf2.0-dev zlib1g-dev)
+stamp=$(cache_stamp "" "$0" scripts/lib/steps.sh)
 
-if [[ -f "$sysroot/.complete" ]]; then
+if is_cached "$sysroot" "$stamp"; then
   echo "==> armel sysroot: $sysroot (cached)"
   exit 0
 fi
@@ -65,5 +68,5 @@ done
 find "$sysroot" -type l -lname '/*' | while read -r link; do
   ln -sfn "$sysroot$(readlink "$link")" "$link"
 done
-touch "$sysroot/.complete"
+echo "$stamp" >"$sysroot/.complete"
 echo "==> armel sysroot: $sysroot ($count packages, $(du -sh "$sysroot" | cut -f1))"

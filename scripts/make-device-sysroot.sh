@@ -3,8 +3,11 @@
 # below one folder) with static ARMv4T libraries: SDL 1.2.15 and FreeType
 # built from Debian's sources with the drivers a device build has
 # (framebuffer and dummy video, OSS and dummy audio; no X11 or PulseAudio),
-# and Debian's armel static SDL_ttf 2.0. The static handheld build links
-# against it and runs under qemu-arm. Kept in build/sysroot-device.
+# and Debian's armel static SDL_ttf 2.0. FreeType is built with zlib, as
+# Open2x builds it, and gets a pkg-config file of the old kind, as Open2x's
+# has: -lz among its Libs, no Libs.private. The static handheld build links
+# against it and runs under qemu-arm. Kept in build/sysroot-device, until
+# this script or the Debian sources change.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/steps.sh
@@ -13,16 +16,23 @@ sysroot=$PWD/build/sysroot-device
 work=$PWD/build/sysroot-device-work
 log=$work/build.log
 host=arm-linux-gnueabi
-if [[ -f "$sysroot/.complete" ]]; then
+scripts/make-armel-sysroot.sh
+debian_sources libsdl1.2 freetype
+stamp=$(cache_stamp "libsdl1.2 freetype" "$0" scripts/lib/steps.sh)
+if is_cached "$sysroot" "$stamp"; then
   echo "==> device-like sysroot: $sysroot (cached)"
   exit 0
 fi
 
-scripts/make-armel-sysroot.sh
-debian_sources libsdl1.2 freetype
 rm -rf "$sysroot" "$work"
-mkdir -p "$sysroot" "$work"
+mkdir -p "$sysroot"/{include,lib} "$work"
 export CFLAGS="-O2 -march=armv4t -mtune=arm920t"
+
+# Debian's static zlib (ARMv5TE, as all of Debian's armel) and SDL_ttf
+# 2.0.11.
+armel=build/sysroot-armel/usr
+cp "$armel/include/zlib.h" "$armel/include/zconf.h" "$sysroot/include/"
+cp "$armel/lib/$host/libz.a" "$sysroot/lib/"
 
 build_source "$log" libsdl1.2 "SDL 1.2 for the device's drivers" "$work" \
   --host=$host --prefix="$sysroot" --enable-static --disable-shared \
@@ -32,15 +42,26 @@ build_source "$log" libsdl1.2 "SDL 1.2 for the device's drivers" "$work" \
   --disable-alsa --disable-pulseaudio --disable-esd --disable-arts --disable-nas \
   --disable-diskaudio --disable-input-tslib --disable-pth --disable-loadso \
   --disable-rpath
-build_source "$log" freetype FreeType "$work" \
+build_source "$log" freetype "FreeType with zlib" "$work" \
   --host=$host --prefix="$sysroot" --enable-static --disable-shared \
-  --without-zlib --without-bzip2 --without-png --without-harfbuzz --without-brotli \
+  --with-zlib=yes ZLIB_CFLAGS="-I$sysroot/include" ZLIB_LIBS="-L$sysroot/lib -lz" \
+  --without-bzip2 --without-png --without-harfbuzz --without-brotli \
   --enable-freetype-config
+version=$(sed -n 's/^Version: //p' "$sysroot/lib/pkgconfig/freetype2.pc")
+cat >"$sysroot/lib/pkgconfig/freetype2.pc" <<PC
+prefix=$sysroot
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
 
-# Debian's static SDL_ttf 2.0.11 (ARMv5TE, as all of Debian's armel).
-armel=build/sysroot-armel/usr
+Name: FreeType 2
+Description: A free, high-quality, and portable font engine.
+Version: $version
+Libs: -L\${libdir} -lfreetype -lz
+Cflags: -I\${includedir}/freetype2
+PC
+
 cp "$armel/include/SDL/SDL_ttf.h" "$sysroot/include/SDL/"
 cp "$armel/lib/$host/libSDL_ttf.a" "$sysroot/lib/"
 rm -rf "$work"
-touch "$sysroot/.complete"
+echo "$stamp" >"$sysroot/.complete"
 echo "==> device-like sysroot: $sysroot"

@@ -7,7 +7,8 @@
 # FreeType comes with freetype-config, so that SDL_ttf 2.0 can be built into
 # the same prefix. SDL_ttf's source cannot be had here, so each prefix gets
 # CI's FreeType stand-in for it (tests/sdl_ttf_standin), static or as a DLL,
-# marked in the prefix as the stand-in. Cached until removed.
+# marked in the prefix as the stand-in. Cached until this script, the
+# stand-in or the Debian sources change.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/steps.sh
@@ -20,11 +21,13 @@ make_prefix() {
   local kind=$1
   shift
   local prefix=$deps/$kind work=$deps/work-$kind log=$deps/$kind.log
-  if [[ -f "$prefix/.complete" ]]; then
+  debian_sources libsdl1.2 freetype
+  local stamp
+  stamp=$(cache_stamp "libsdl1.2 freetype" "$0" scripts/lib/steps.sh tests/sdl_ttf_standin/*)
+  if is_cached "$prefix" "$stamp"; then
     echo "==> Windows libraries: $prefix (cached)"
     return 0
   fi
-  debian_sources libsdl1.2 freetype
   rm -rf "$prefix" "$work" "$log"
   mkdir -p "$work"
 
@@ -49,7 +52,7 @@ make_prefix() {
   echo "CI's FreeType stand-in for SDL_ttf 2.0 (tests/sdl_ttf_standin), not SDL_ttf" \
     >"$prefix/include/SDL/SDL_ttf.standin"
   rm -rf "$work"
-  touch "$prefix/.complete"
+  echo "$stamp" >"$prefix/.complete"
   echo "==> Windows libraries: $prefix"
 }
 

@@ -1,11 +1,12 @@
-# Checks the device package: TOP/firsttest.gpe, an ARM program, with
-# TOP/data/arial.ttf beside it, and nothing else.
+# Checks the device package: TOP/firsttest, a stripped ARM program, the
+# script TOP/firsttest.gpe that starts it, and TOP/data/arial.ttf beside
+# them, and nothing else.
 # Usage: cmake -DZIP=... -DTOP=... -DWORK=... -P check-package.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(ARCHIVE_EXTRACT INPUT "${ZIP}" DESTINATION "${WORK}")
 file(GLOB_RECURSE contents RELATIVE "${WORK}" "${WORK}/*")
 list(SORT contents)
-set(expected "${TOP}/data/arial.ttf;${TOP}/firsttest.gpe")
+set(expected "${TOP}/data/arial.ttf;${TOP}/firsttest;${TOP}/firsttest.gpe")
 if(NOT contents STREQUAL expected)
   message(FATAL_ERROR "${ZIP} holds [${contents}], want [${expected}]")
 endif()
@@ -13,6 +14,14 @@ file(SIZE "${WORK}/${TOP}/data/arial.ttf" font_size)
 if(font_size LESS 10000)
   message(FATAL_ERROR "data/arial.ttf is only ${font_size} bytes")
 endif()
-set(FILE "${WORK}/${TOP}/firsttest.gpe")
+file(STRINGS "${WORK}/${TOP}/firsttest.gpe" shebang LIMIT_COUNT 1)
+if(NOT shebang STREQUAL "#!/bin/sh")
+  message(FATAL_ERROR "firsttest.gpe is not a sh script: ${shebang}")
+endif()
+set(FILE "${WORK}/${TOP}/firsttest")
+file(STRINGS "${FILE}" symbol_table REGEX "^\\.symtab$")
+if(symbol_table)
+  message(FATAL_ERROR "${FILE} is not stripped")
+endif()
 set(TYPE executable)
 include(${CMAKE_CURRENT_LIST_DIR}/check-elf.cmake)

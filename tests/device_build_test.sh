@@ -50,6 +50,9 @@ grep -q -- "-static" "$work/build/CMakeFiles/firsttest.dir/link.txt" ||
 for said in "the GP2X cannot run this" "EABI version 5" "instructions newer than the ARM920T's ARMv4T"; do
   grep -qF "$said" "$work/firsttest.log" || fail "the refusal does not say \"$said\"" "$work/firsttest.log"
 done
+# Open2x's kind of FreeType names zlib only among its pkg-config file's Libs.
+grep -q -- " -lz " "$work/build/CMakeFiles/firsttest.dir/link.txt" ||
+  fail "firsttest is not linked with the -lz the sysroot's FreeType needs" "$work/build/CMakeFiles/firsttest.dir/link.txt"
 ! grep -q "loader" "$work/firsttest.log" || fail "a static program needs no loader" "$work/firsttest.log"
 [[ ! -e $work/build/firsttest ]] || fail "the refused program was left to be copied"
-echo "the device build configured with GCC 4.1.1, built main as C++98, linked firsttest statically and refused it as it should"
+echo "the device build configured with GCC 4.1.1, built main as C++98, linked firsttest statically with FreeType's zlib and refused it as it should"

@@ -251,3 +251,77 @@ TEST_F(StaticHandOver, AfterTheShutdownScreenAndAFontFailure) {
 }
 
 } // namespace
+
+namespace {
+
+// The device package as the menu may start it: from another folder.
+// firsttest.gpe starts the stripped program in its own folder, where its
+// font is. This machine runs no ARM program by itself, so within the run's
+// private mount namespace the packaged program's path leads to qemu-arm
+// running it.
+class Package : public HandOverTest {
+protected:
+  void SetUp() override {
+    HandOverTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
+    }
+    std::filesystem::remove_all(unpacked_);
+    std::filesystem::create_directories(unpacked_);
+    commandOutput("cd " + unpacked_ + " && " CMAKE_COMMAND " -E tar xf " +
+                  FIRSTTEST_ARM_STATIC_BUILD "/" FIRSTTEST_DEVICE_PACKAGE
+                                             ".zip");
+    ASSERT_TRUE(std::filesystem::exists(folder_ + "/firsttest.gpe"));
+    std::filesystem::copy_file(folder_ + "/firsttest",
+                               unpacked_ + "/packaged-firsttest");
+    std::ofstream(unpacked_ + "/firsttest-under-qemu")
+        << "#!/bin/sh\nexec " QEMU_ARM " -cpu arm926 " << unpacked_
+        << "/packaged-firsttest \"$@\"\n";
+    std::filesystem::permissions(unpacked_ + "/firsttest-under-qemu",
+                                 std::filesystem::perms::owner_all);
+  }
+  // The packaged program stands at its own path in the namespace.
+  std::vector<std::string> start(const std::string &what) const {
+    return {"sh",
+            "-c",
+            "mount --bind \"$1\" \"$2/firsttest\" && exec \"$2/$3\"",
+            "sh",
+            unpacked_ + "/firsttest-under-qemu",
+            folder_,
+            what};
+  }
+  const std::string unpacked_ =
+      ::testing::TempDir() + "device-package-" +
+      ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string folder_ = unpacked_ + "/" FIRSTTEST_DEVICE_PACKAGE;
+};
+
+TEST_F(Package, FindsItsFontWhenStartedFromAnotherFolder) {
+  Process process({.target = Target::Handheld,
+                   .font = Font::Missing, // where it is started
+                   .frames = false,
+                   .command = start("firsttest.gpe"),
+                   .menu = true,
+                   .cwd = "elsewhere"});
+  ASSERT_TRUE(process.waitForOpenFile("/arial.ttf"))
+      << process.finish().summary();
+  kill(process.pid(), SIGTERM);
+  Result r = process.finish();
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 42) << "the menu's own status: " << r.summary();
+}
+
+// What the script is for: the program itself, started from elsewhere,
+// looks for data/ there.
+TEST_F(Package, TheProgramAloneLooksForItsFontWhereItIsStarted) {
+  Result r = run({.target = Target::Handheld,
+                  .font = Font::Missing,
+                  .frames = false,
+                  .command = start("firsttest"),
+                  .menu = true,
+                  .cwd = "elsewhere"});
+  EXPECT_EQ(r.err, "Could not load font");
+  EXPECT_EQ(r.status, 42) << r.summary();
+}
+
+} // namespace

@@ -30,6 +30,25 @@ build_source() {
   step "$log" "installing $name" make -C "$work/$package" install
 }
 
+# cache_stamp "PACKAGE..." FILE...: what a cached result is made from: the
+# versions of the Debian sources it builds (fetched by debian_sources first)
+# and the files, the scripts that make it.
+cache_stamp() {
+  local package
+  {
+    for package in $1; do
+      cat "$PWD/build/debian-src/$package.complete"
+    done
+    shift
+    cat "$@"
+  } | sha256sum | cut -d' ' -f1
+}
+
+# is_cached DIR STAMP: whether DIR was made, and from what STAMP says.
+is_cached() {
+  [[ -f "$1/.complete" && "$(cat "$1/.complete")" == "$2" ]]
+}
+
 # debian_sources PACKAGE...: unpacks Debian's source packages, with Debian's
 # patches, into build/debian-src (cached) and prints nothing else. apt-get
 # source gets a private apt folder whose deb-src entries come from this
@@ -75,7 +94,7 @@ debian_sources() {
     step "$log" "downloading and unpacking Debian's $package source" \
       bash -c 'cd "$1" && shift && apt-get "$@"' _ "$root/$package" \
       "${apt_options[@]}" source "$package"
-    touch "$root/$package.complete"
+    basename "$(debian_source_dir "$package")" >"$root/$package.complete"
   done
 }
 
