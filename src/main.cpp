@@ -14,7 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef FIRSTTEST_HANDHELD
+#ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -99,9 +100,41 @@ char joystickInBackground[] = "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1";
 // that is gone cannot be shut down.
 bool endingItself = false;
 
-#ifdef SIGPIPE
-// What SIGPIPE did when we were started: the menu gets it back.
-void (*startingSigpipe)(int) = SIG_DFL;
+#ifndef _WIN32
+// How we were started, which the menu gets back. The descriptors that were
+// open (the first kTrackedFiles): what SDL opens without close-on-exec, the
+// joystick and on the device the framebuffer and the console, is not the
+// menu's.
+const int kTrackedFiles = 1024;
+bool startedOpen[kTrackedFiles];
+// The dispositions of SIGPIPE, which we ignore, and of SIGALRM, which SDL
+// 1.2's parachute ignores when it finds it at its default: an ignored signal
+// stays ignored across exec.
+const int kHandedBackSignals[] = {SIGPIPE, SIGALRM};
+const size_t kHandedBackSignalCount =
+    sizeof kHandedBackSignals / sizeof kHandedBackSignals[0];
+struct sigaction startingActions[kHandedBackSignalCount];
+
+void keepStartingState() {
+  // A standard stream closed at start is as if it were /dev/null: otherwise
+  // the next file opened, the X connection, takes its number and gets our
+  // messages.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1) {
+      open("/dev/null", O_RDWR);
+    }
+  }
+  for (int fd = 0; fd < kTrackedFiles; ++fd) {
+    startedOpen[fd] = fcntl(fd, F_GETFD) != -1;
+  }
+  for (size_t i = 0; i < kHandedBackSignalCount; ++i) {
+    sigaction(kHandedBackSignals[i], NULL, &startingActions[i]);
+  }
+  // A standard error or an X connection whose other end has gone must not
+  // end the program with a signal: a message that cannot be written is lost,
+  // and Xlib ends the program itself when its connection is lost.
+  signal(SIGPIPE, SIG_IGN);
+}
 #endif
 
 // SDL_ttf 2.0 draws a glyph before the start of its text's buffer, and so
@@ -191,17 +224,26 @@ void Terminate() {
   }
   TTF_Quit();
 #ifdef FIRSTTEST_HANDHELD
-  // Give the device back to its menu, in its own folder and with the
-  // environment and SIGPIPE we were started with: the joystick setting we
-  // added ourselves (still our own string, where putenv() put it) goes
-  // again. When the exec works nothing after it runs; when it fails the
-  // process ends with the status given to exit(). A failed chdir does not
-  // stop the exec.
+  // Give the device back to its menu, in its own folder and as we were
+  // started: the joystick setting we added ourselves (still our own string,
+  // where putenv() put it) goes again; no SIGPIPE our writes raised stays
+  // pending (ignoring it once more drops one that was blocked); the signal
+  // dispositions and open files are the ones we found. When the exec works
+  // nothing after it runs; when it fails the process ends with the status
+  // given to exit(). A failed chdir does not stop the exec.
   if (getenv(kJoystickSetting) ==
       joystickInBackground + strlen(kJoystickSetting) + 1) {
     unsetenv(kJoystickSetting);
   }
-  signal(SIGPIPE, startingSigpipe);
+  signal(SIGPIPE, SIG_IGN);
+  for (size_t i = 0; i < kHandedBackSignalCount; ++i) {
+    sigaction(kHandedBackSignals[i], &startingActions[i], NULL);
+  }
+  for (int fd = 0; fd < kTrackedFiles; ++fd) {
+    if (!startedOpen[fd]) {
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
   (void)!chdir("/usr/gp2x");
   execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", NULL);
 #else
@@ -215,11 +257,9 @@ void Terminate() {
 
 // On Windows SDL.h renames this to SDL_main, which SDL's own entry calls.
 int main(int /*argc*/, char * /*argv*/[]) {
-#ifdef SIGPIPE
-  // A standard error or an X connection whose other end has gone must not
-  // end the program with a signal: a message that cannot be written is lost,
-  // and Xlib ends the program itself when its connection is lost.
-  startingSigpipe = signal(SIGPIPE, SIG_IGN);
+#ifndef _WIN32
+  // Before SDL opens anything or changes a signal.
+  keepStartingState();
 #endif
   if (getenv(kJoystickSetting) == NULL) {
     putenv(joystickInBackground);

@@ -84,36 +84,6 @@ INSTANTIATE_TEST_SUITE_P(, StartupFailure,
                                             ::testing::ValuesIn(failures)),
                          TargetAndRowNamed());
 
-// A joystick for SDL's Linux driver: a named pipe that SDL reads joystick
-// events from, kept open here so that SDL never waits for a writer.
-class PipeJoystick {
-public:
-  PipeJoystick() {
-    path_ = ::testing::TempDir() + "firsttest-js-" + std::to_string(getpid());
-    unlink(path_.c_str());
-    mkfifo(path_.c_str(), 0600);
-    fd_ = open(path_.c_str(), O_RDWR);
-  }
-  ~PipeJoystick() {
-    close(fd_);
-    unlink(path_.c_str());
-  }
-  std::vector<std::string> env() const {
-    return {"SDL_JOYSTICK_DEVICE=" + path_, "FIRSTTEST_HOOK_BUTTONS=19"};
-  }
-  void button(int number, bool pressed) {
-    js_event event = {};
-    event.type = JS_EVENT_BUTTON;
-    event.number = static_cast<__u8>(number);
-    event.value = pressed ? 1 : 0;
-    ASSERT_EQ(write(fd_, &event, sizeof event), ssize_t(sizeof event));
-  }
-
-private:
-  std::string path_;
-  int fd_ = -1;
-};
-
 // Classic SDL 1.2 starts without sound when its audio driver cannot start:
 // its SDL_Init does not report that. sdl12-compat does, and the program then
 // ends as for any SDL that cannot start.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 using namespace firsttest;
@@ -109,6 +110,14 @@ const FailedStart failedStarts[] = {
       .brokenPipeStderr = true},
      "",
      true},
+    // Nothing the program raised is left pending for the menu.
+    {"NoFontWithSigpipeBlockedAndStandardErrorABrokenPipe",
+     {.target = Target::Handheld,
+      .font = Font::Missing,
+      .brokenPipeStderr = true,
+      .blockedSignals = {SIGPIPE}},
+     "",
+     true},
     {"SdlCannotStartWithStandardErrorABrokenPipe",
      {.target = Target::Handheld,
       .env = {"SDL_VIDEODRIVER=no-such-driver"},
@@ -119,6 +128,51 @@ const FailedStart failedStarts[] = {
 
 INSTANTIATE_TEST_SUITE_P(, HandOverAfterFailure,
                          ::testing::ValuesIn(failedStarts), RowNamed());
+
+// SDL 1.2's parachute ignores SIGALRM when it finds it at its default; the
+// menu gets it as the program was started with it.
+struct StartingSignals {
+  const char *name;
+  std::vector<int> ignored;
+};
+
+void PrintTo(const StartingSignals &row, std::ostream *out) {
+  *out << row.name;
+}
+
+class HandOverSignals : public HandOver,
+                        public ::testing::WithParamInterface<StartingSignals> {
+};
+
+TEST_P(HandOverSignals, AreTheOnesTheProgramWasStartedWith) {
+  const StartingSignals &row = GetParam();
+  Result r = runWithMenu({.target = Target::Handheld,
+                          .events = "1:quit",
+                          .ignoredSignals = row.ignored});
+  EXPECT_EQ(r.status, 42) << r.summary();
+  EXPECT_EQ(r.menu, startedMenu(r.pid(), "(unset)", row.ignored));
+}
+
+const StartingSignals startingSignals[] = {
+    {"SigalrmAtItsDefault", {}},
+    {"SigalrmIgnored", {SIGALRM}},
+    {"SigalrmAndSigpipeIgnored", {SIGALRM, SIGPIPE}},
+};
+
+INSTANTIATE_TEST_SUITE_P(, HandOverSignals,
+                         ::testing::ValuesIn(startingSignals), RowNamed());
+
+// SDL opens the joystick without close-on-exec, and the handheld does not
+// quit SDL before the hand-over: the menu must not inherit it.
+TEST_F(HandOver, TheMenuGetsNoneOfTheFilesSdlOpened) {
+  PipeJoystick joystick;
+  Options options{Target::Handheld, "1:quit"};
+  options.env = joystick.env();
+  Result r = runWithMenu(options);
+  EXPECT_EQ(r.status, 42) << r.summary();
+  EXPECT_TRUE(r.logged(hooklog::joystickOpen(0, true))) << r.summary();
+  EXPECT_EQ(r.menu, startedMenu(r.pid()));
+}
 
 // The setting the program adds for sdl12-compat is its own; one the user
 // gave is passed on as it was.

@@ -136,4 +136,68 @@ TEST_P(X11Lost, EndsPromptlyWithXlibsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(, X11Lost, ::testing::ValuesIn(losses), RowNamed());
 
+// Standard error closed at start, as a launcher may leave it: the X
+// connection must not take its place, or the messages would go into it.
+// The message is lost; the status, running on and the hand-over stay.
+struct ClosedStderrCase {
+  const char *name;
+  std::vector<std::string> env;
+  int status; // for the desktop; the handheld hands over to the menu (42)
+};
+
+void PrintTo(const ClosedStderrCase &row, std::ostream *out) {
+  *out << row.name;
+}
+
+const ClosedStderrCase closedStderrCases[] = {
+    {"NoFont", {}, 2},
+    {"NoVideoMode", {"FIRSTTEST_HOOK_FAIL=SDL_SetVideoMode"}, 2},
+    {"JoystickFailsToOpen", {"FIRSTTEST_HOOK_FAIL=SDL_JoystickOpen"}, 0},
+};
+
+class X11ClosedStderr : public HandOverTest,
+                        public ::testing::WithParamInterface<
+                            std::tuple<Target, ClosedStderrCase>> {
+protected:
+  void SetUp() override {
+    if (std::get<0>(GetParam()) == Target::Handheld) {
+      HandOverTest::SetUp();
+    }
+  }
+};
+
+TEST_P(X11ClosedStderr, KeepsTheStatusAndTheHandOver) {
+  auto [target, row] = GetParam();
+  XServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  PipeJoystick joystick;
+  Options options{target, "3:quit"};
+  options.env = joystick.env();
+  options.env.insert(options.env.end(),
+                     {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER"});
+  options.env.insert(options.env.end(), row.env.begin(), row.env.end());
+  options.font =
+      std::string(row.name) == "NoFont" ? Font::Missing : Font::Installed;
+  options.frames = false;
+  options.closedStderr = true;
+  options.menu = target == Target::Handheld;
+  options.timeoutSeconds = 5;
+  Result r = run(options);
+  EXPECT_FALSE(r.timedOut) << "it hung";
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, target == Target::Handheld ? 42 : row.status)
+      << r.summary();
+  if (target == Target::Handheld) {
+    EXPECT_EQ(r.menu, startedMenu(r.pid())) << r.summary();
+  }
+  if (row.status == 0) {
+    EXPECT_EQ(r.flips(), 5) << "it runs its frames and ends on the quit event";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , X11ClosedStderr,
+    ::testing::Combine(bothTargets(), ::testing::ValuesIn(closedStderrCases)),
+    TargetAndRowNamed());
+
 } // namespace

@@ -12,11 +12,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/close_range.h>
+#include <linux/joystick.h>
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -456,6 +460,18 @@ Process::Process(const Options &options) : options_(options) {
          close(ends[1]) != 0)) {
       _exit(126);
     }
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal : options.blockedSignals) {
+      sigaddset(&blocked, signal);
+    }
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    for (int signal : options.ignoredSignals) {
+      ::signal(signal, SIG_IGN);
+    }
+    // It starts with the standard streams only, whatever this process was
+    // handed.
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     environ = cenv.data();
     execvp(cargv[0], cargv.data());
     _exit(127);
@@ -571,11 +587,49 @@ bool menuStandIn() {
   return available;
 }
 
-std::string startedMenu(pid_t pid, const std::string &background) {
+std::string startedMenu(pid_t pid, const std::string &background,
+                        const std::vector<int> &ignoredAtStart) {
+  std::string ignored;
+  bool sigpipeIgnored = false;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction action = {};
+    sigaction(signal, nullptr, &action);
+    if (action.sa_handler == SIG_IGN ||
+        std::find(ignoredAtStart.begin(), ignoredAtStart.end(), signal) !=
+            ignoredAtStart.end()) {
+      ignored += (ignored.empty() ? "" : ",") + std::to_string(signal);
+      sigpipeIgnored = sigpipeIgnored || signal == SIGPIPE;
+    }
+  }
   return "pid=" + std::to_string(pid) +
          "\ncwd=/usr/gp2x\nargc=1\nargv[0]=/usr/gp2x/gp2xmenu\nmark=kept\n"
          "background=" +
-         background + "\nsigpipe=default\n";
+         background + "\nsigpipe=" + (sigpipeIgnored ? "ignored" : "default") +
+         "\nignored=" + ignored + "\npending=\nfiles=0,1,2\n";
+}
+
+PipeJoystick::PipeJoystick() {
+  path_ = ::testing::TempDir() + "firsttest-js-" + std::to_string(getpid());
+  unlink(path_.c_str());
+  mkfifo(path_.c_str(), 0600);
+  fd_ = open(path_.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+PipeJoystick::~PipeJoystick() {
+  close(fd_);
+  unlink(path_.c_str());
+}
+
+std::vector<std::string> PipeJoystick::env() const {
+  return {"SDL_JOYSTICK_DEVICE=" + path_, "FIRSTTEST_HOOK_BUTTONS=19"};
+}
+
+void PipeJoystick::button(int number, bool pressed) {
+  js_event event = {};
+  event.type = JS_EVENT_BUTTON;
+  event.number = static_cast<__u8>(number);
+  event.value = pressed ? 1 : 0;
+  ASSERT_EQ(write(fd_, &event, sizeof event), ssize_t(sizeof event));
 }
 
 std::vector<Text> frameTexts(Target target) {

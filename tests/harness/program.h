@@ -50,9 +50,11 @@ struct Options {
   // What runs, as it stands: by default the target's program, launched
   // with the hooks (launched(programPath(target))).
   std::vector<std::string> command = {};
-  std::vector<std::string> args = {}; // more command-line arguments
-  bool closedStderr = false;          // start it with standard error closed
-  bool brokenPipeStderr = false;      // ... or a pipe whose reader has gone
+  std::vector<std::string> args = {};   // more command-line arguments
+  bool closedStderr = false;            // start it with standard error closed
+  bool brokenPipeStderr = false;        // ... or a pipe whose reader has gone
+  std::vector<int> ignoredSignals = {}; // start it with these ignored
+  std::vector<int> blockedSignals = {}; // ... and these blocked
   // Run it where /usr/gp2x/gp2xmenu is the menu program's stand-in
   // (menuStandIn() says whether this machine can).
   bool menu = false;
@@ -148,10 +150,28 @@ std::vector<std::string> launched(const std::string &program);
 bool menuStandIn();
 
 // What the menu stand-in writes down when it replaces the process PID, run
-// in /usr/gp2x with its path as its only argument, the environment the
-// program was started with (SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS as given
-// there) and SIGPIPE at its default.
-std::string startedMenu(pid_t pid, const std::string &background = "(unset)");
+// in /usr/gp2x with its path as its only argument, and as the program was
+// started: its environment (SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS as given
+// there), the signals ignored that this process ignores and ignoredAtStart
+// (SIGPIPE at its default otherwise), none pending, and the standard streams the only
+// open files.
+std::string startedMenu(pid_t pid, const std::string &background = "(unset)",
+                        const std::vector<int> &ignoredAtStart = {});
+
+// A joystick for SDL's Linux driver: a named pipe that SDL reads joystick
+// events from, kept open here (and not passed on) so that SDL never waits
+// for a writer.
+class PipeJoystick {
+public:
+  PipeJoystick();
+  ~PipeJoystick();
+  std::vector<std::string> env() const; // the settings that attach it
+  void button(int number, bool pressed);
+
+private:
+  std::string path_;
+  int fd_ = -1;
+};
 
 // The frame the program should show: background, then texts in order.
 struct Text {

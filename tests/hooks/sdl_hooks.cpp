@@ -43,6 +43,13 @@ void record(const std::string &line) {
     fd = path == nullptr
              ? -1
              : open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Never on a standard stream's number, which the program may find
+    // closed: the log must not take the place of what it opens next.
+    if (fd >= 0 && fd <= 2) {
+      int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+      close(fd);
+      fd = moved;
+    }
   }
   if (fd >= 0) {
     std::string text = line + "\n";
