@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <csignal>
 #include <cstdio>
@@ -138,42 +140,77 @@ void keepStartingState() {
 #endif
 
 // SDL_ttf 2.0 draws a glyph before the start of its text's buffer, and so
-// corrupts memory, when the glyph reaches the font's ascent line and the
-// font's kerning has moved it to the left of where the text starts. Kerning
-// that runs glyphs backwards shows as a text wider than its glyphs side by
-// side.
-bool drawsSafely(const char *text) {
+// corrupts memory, when the glyph reaches the buffer's top row (its maxy at
+// or above the font's ascent) while it lands left of the buffer's first
+// column. Glyphs land there through backward kerning, zero or small
+// advances, or a negative minx after the first glyph: SDL_ttf moves the
+// text right for the first glyph's alone. So the glyphs are placed as
+// SDL_ttf 2.0.11 places them, kerning included. SDL_ttf 2.0's interface
+// does not give the kerning, and the pairs' widths from TTF_SizeText cannot
+// tell backward kerning from forward; FreeType, beneath SDL_ttf in every 2.0
+// release, gives it exactly: the same call, on the same font at the same
+// size. Nothing else leaves the buffer: SDL_ttf skips rows above and below
+// it, makes it as wide as the text's rightmost extent, cuts each glyph to
+// its box and stops at its end. A font whose texts SDL_ttf cannot make at
+// all (no width, or no height: a negative line height) is refused too.
+bool drawsSafely(FT_Face face, const char *text) {
   int width = 0;
   int height = 0;
-  if (TTF_SizeText(font, text, &width, &height) != 0) {
+  if (TTF_SizeText(font, text, &width, &height) != 0 || width <= 0 ||
+      height <= 0) {
     return false;
   }
-  int sideBySide = 0;
-  bool reachesAscent = false;
+  int pen = 0;
+  FT_UInt previous = 0;
   for (const char *c = text; *c != '\0'; ++c) {
+    const Uint8 ch = static_cast<Uint8>(*c);
     int minx, maxx, miny, maxy, advance;
-    if (TTF_GlyphMetrics(font, static_cast<Uint8>(*c), &minx, &maxx, &miny,
-                         &maxy, &advance) != 0) {
+    if (TTF_GlyphMetrics(font, ch, &minx, &maxx, &miny, &maxy, &advance) != 0) {
       return false;
     }
-    if (c == text && minx < 0) {
-      sideBySide -= minx;
+    const FT_UInt index = FT_Get_Char_Index(face, ch);
+    FT_Vector kerning;
+    if (FT_HAS_KERNING(face) && previous != 0 && index != 0 &&
+        FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kerning) ==
+            0) {
+      pen += static_cast<int>(kerning.x >> 6);
     }
-    sideBySide += advance > maxx ? advance : maxx;
-    reachesAscent = reachesAscent || maxy >= TTF_FontAscent(font);
+    if (c == text && minx < 0) {
+      pen -= minx;
+    }
+    if (pen + minx < 0 && maxx > minx && maxy >= TTF_FontAscent(font)) {
+      return false;
+    }
+    pen += advance;
+    previous = index;
   }
-  return !(reachesAscent && width > sideBySide);
+  return true;
 }
 
 // A font that SDL_ttf cannot draw the program's texts with counts as one
 // that cannot be loaded.
 void LoadFont(u8 size) {
   font = TTF_OpenFont(kFontPath, size);
-  bool safe = font != NULL && drawsSafely(kShutdownText);
-  for (size_t i = 0; safe && i < kFrameTextCount; ++i) {
-    safe = drawsSafely(kFrameTexts[i].text);
+  if (font == NULL) {
+    return;
   }
-  if (font != NULL && !safe) {
+  // The kerning SDL_ttf uses: FreeType's, at SDL_ttf's size in points.
+  FT_Library library;
+  FT_Face face;
+  bool safe = false;
+  if (FT_Init_FreeType(&library) == 0) {
+    if (FT_New_Face(library, kFontPath, 0, &face) == 0) {
+      safe = (!FT_IS_SCALABLE(face) ||
+              FT_Set_Char_Size(face, 0, size * 64, 0, 0) == 0) &&
+             drawsSafely(face, kShutdownText);
+      for (size_t i = 0; safe && i < kFrameTextCount; ++i) {
+        safe = drawsSafely(face, kFrameTexts[i].text);
+      }
+      FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+  }
+  if (!safe) {
     TTF_CloseFont(font);
     font = NULL;
   }

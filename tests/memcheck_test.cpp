@@ -1,6 +1,8 @@
-// Each program under Valgrind's memcheck, through a normal run and a font
-// failure: no invalid reads or writes, no use of uninitialised memory and
-// nothing definitely lost.
+// Each program under Valgrind's memcheck, through a normal run, a font
+// failure and the fonts SDL_ttf cannot draw safely: no invalid reads or
+// writes, no use of uninitialised memory and nothing definitely lost. The
+// sanitizers cannot see inside SDL_ttf; memcheck can, so a font the guard
+// wrongly lets through shows here as a memory error.
 #include "names.h"
 #include "program.h"
 
@@ -17,13 +19,32 @@ struct Run {
   const char *name;
   Options options;
   int status;
+  int handheldStatus; // where the handheld's texts differ in what they need
 };
 
 void PrintTo(const Run &row, std::ostream *out) { *out << row.name; }
 
 const Run runs[] = {
-    {"NormalEnd", {.events = "3:quit"}, 0},
-    {"NoFont", {.font = Font::Missing}, 2},
+    {"NormalEnd", {.events = "3:quit"}, 0, 0},
+    {"NoFont", {.font = Font::Missing}, 2, 2},
+    {"UnsafelyKernedFont",
+     {.events = "3:quit", .font = Font::UnsafeKerning},
+     2,
+     2},
+    {"OnePairKernedBackTensOfPixels",
+     {.events = "3:quit", .font = Font::SmallBackwardKerning},
+     2,
+     2},
+    {"NegativeLineHeight",
+     {.events = "3:quit", .font = Font::NegativeLineHeight},
+     2,
+     2},
+    // The missing-glyph box stands for the desktop's apostrophe; the
+    // handheld's texts have none, and it draws them.
+    {"ZeroAdvancesAndNoApostrophe",
+     {.events = "3:quit", .font = Font::ZeroAdvancesNoApostrophe},
+     2,
+     0},
 };
 
 class Memcheck : public ::testing::TestWithParam<std::tuple<Target, Run>> {};
@@ -55,7 +76,10 @@ TEST_P(Memcheck, FindsNoErrorsAndNoLeaks) {
       report += readFile(entry.path().string());
     }
   }
-  EXPECT_EQ(r.status, run.status) << r.summary() << "\n" << report;
+  EXPECT_EQ(r.status,
+            target == Target::Handheld ? run.handheldStatus : run.status)
+      << r.summary() << "\n"
+      << report;
   EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos)
       << report;
 }

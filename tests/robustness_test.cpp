@@ -124,4 +124,51 @@ INSTANTIATE_TEST_SUITE_P(, Robustness,
                                             ::testing::ValuesIn(cases)),
                          TargetAndRowNamed());
 
+// Fonts SDL_ttf opens: those with which it would draw a glyph of one of the
+// program's texts before the text's buffer, or could not make a text at
+// all, count as not loaded; any other is drawn. The desktop's texts have an
+// apostrophe, the handheld's none.
+struct FontCase {
+  const char *name;
+  Font font;
+  bool refusedByTheDesktop;
+  bool refusedByTheHandheld;
+};
+
+void PrintTo(const FontCase &row, std::ostream *out) { *out << row.name; }
+
+const FontCase fontCases[] = {
+    {"ZeroAdvancesAndNoApostrophe", Font::ZeroAdvancesNoApostrophe, true,
+     false},
+    {"ZeroAdvancesOnly", Font::ZeroAdvances, false, false},
+    {"NoApostropheOnly", Font::NoApostrophe, false, false},
+    {"OnePairKernedBackTensOfPixels", Font::SmallBackwardKerning, true, true},
+    {"ThatPairWithTheShippedAscender", Font::SmallBackwardKerningOnly, false,
+     false},
+    {"OrdinaryKerningWithALowAscender", Font::OrdinaryKerningLowAscender, false,
+     false},
+    {"ForwardKerningWithALowAscender", Font::ForwardKerningLowAscender, false,
+     false},
+    {"NegativeLineHeight", Font::NegativeLineHeight, true, true},
+};
+
+class FontGuard
+    : public ::testing::TestWithParam<std::tuple<Target, FontCase>> {};
+
+TEST_P(FontGuard, RefusesOnlyWhatSdlTtfCannotDrawSafely) {
+  auto [target, row] = GetParam();
+  const bool refused = target == Target::Desktop ? row.refusedByTheDesktop
+                                                 : row.refusedByTheHandheld;
+  Result r = run({.target = target, .events = "1:quit", .font = row.font});
+  EXPECT_FALSE(r.timedOut) << "it hung";
+  EXPECT_EQ(r.err, refused ? "Could not load font" : "");
+  EXPECT_EQ(r.status, refused ? 2 : 0) << r.summary();
+  EXPECT_EQ(r.flips(), refused ? 0 : 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(, FontGuard,
+                         ::testing::Combine(bothTargets(),
+                                            ::testing::ValuesIn(fontCases)),
+                         TargetAndRowNamed());
+
 } // namespace

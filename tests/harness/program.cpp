@@ -103,10 +103,51 @@ void putBigEndian16(std::string &data, size_t at, int value) {
   data[at + 1] = static_cast<char>(value & 0xff);
 }
 
-// Font::UnsafeKerning and its parts: the table directory keeps its entries;
-// the kern table is rewritten in place (it is big enough) and hhea's
-// ascender is patched.
-std::string alteredFont(bool backwardKerning, bool lowAscender) {
+// How a fixture font differs from the build's font (Font's altered kinds).
+struct FontEdit {
+  int kerning = 0;           // for each adjacent pair of the texts' glyphs ...
+  std::string pair = {};     // ... or only for this pair ("Sh"), if given
+  int ascender = 0;          // hhea's ascender, if not 0
+  bool zeroAdvances = false; // the texts' letters advance 0
+  bool noApostrophe = false; // ' is out of the character map
+  int notdefBearing = 0;     // the missing-glyph box's left bearing, if not 0
+};
+
+FontEdit fontEdit(Font font) {
+  switch (font) {
+  case Font::UnsafeKerning:
+    return {.kerning = -32768, .ascender = 200};
+  case Font::BackwardKerning:
+    return {.kerning = -32768};
+  case Font::LowAscender:
+    return {.ascender = 200};
+  case Font::SmallBackwardKerning:
+    return {.kerning = -5000, .pair = "Sh", .ascender = 200};
+  case Font::SmallBackwardKerningOnly:
+    return {.kerning = -5000, .pair = "Sh"};
+  case Font::OrdinaryKerningLowAscender:
+    return {.kerning = -100, .pair = "Sh", .ascender = 200};
+  case Font::ForwardKerningLowAscender:
+    return {.kerning = 400, .ascender = 200};
+  case Font::NegativeLineHeight:
+    return {.ascender = -3000};
+  case Font::ZeroAdvancesNoApostrophe:
+    return {.ascender = 200,
+            .zeroAdvances = true,
+            .noApostrophe = true,
+            .notdefBearing = -300};
+  case Font::ZeroAdvances:
+    return {.zeroAdvances = true};
+  case Font::NoApostrophe:
+    return {.noApostrophe = true};
+  default:
+    throw std::logic_error("not an altered font");
+  }
+}
+
+// The build's font, changed in place where a table keeps its size (kern,
+// hhea, hmtx); a new character map goes at the end of the file.
+std::string alteredFont(const FontEdit &edit) {
   std::string font = readFile(fontPath());
   FT_Library library;
   FT_Face face;
@@ -114,18 +155,35 @@ std::string alteredFont(bool backwardKerning, bool lowAscender) {
       FT_New_Face(library, fontPath().c_str(), 0, &face) != 0) {
     throw std::runtime_error("FreeType cannot open " + fontPath());
   }
+  auto glyph = [&](char c) {
+    return FT_Get_Char_Index(face, static_cast<unsigned char>(c));
+  };
   std::vector<std::pair<unsigned, unsigned>> pairs;
+  std::vector<unsigned> letters;
   std::vector<Text> texts = frameTexts(Target::Handheld);
   for (const std::vector<Text> &more :
        {frameTexts(Target::Desktop), shutdownTexts()}) {
     texts.insert(texts.end(), more.begin(), more.end());
   }
   for (const Text &text : texts) {
-    for (size_t i = 0; i + 1 < text.text.size(); ++i) {
-      pairs.emplace_back(
-          FT_Get_Char_Index(face, static_cast<unsigned char>(text.text[i])),
-          FT_Get_Char_Index(face,
-                            static_cast<unsigned char>(text.text[i + 1])));
+    for (size_t i = 0; i < text.text.size(); ++i) {
+      if (text.text[i] != ' ' && text.text[i] != '\'') {
+        letters.push_back(glyph(text.text[i]));
+      }
+      if (i + 1 < text.text.size() && edit.pair.empty()) {
+        pairs.emplace_back(glyph(text.text[i]), glyph(text.text[i + 1]));
+      }
+    }
+  }
+  if (!edit.pair.empty()) {
+    pairs.emplace_back(glyph(edit.pair[0]), glyph(edit.pair[1]));
+  }
+  std::vector<std::pair<FT_ULong, FT_UInt>> characters;
+  FT_UInt index;
+  for (FT_ULong code = FT_Get_First_Char(face, &index); index != 0;
+       code = FT_Get_Next_Char(face, code, &index)) {
+    if (code < 0xffff && !(edit.noApostrophe && code == '\'')) {
+      characters.emplace_back(code, index);
     }
   }
   FT_Done_Face(face);
@@ -133,42 +191,100 @@ std::string alteredFont(bool backwardKerning, bool lowAscender) {
   std::sort(pairs.begin(), pairs.end());
   pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
 
-  auto table = [&](const char *tag) -> std::pair<size_t, size_t> {
-    auto word = [&](size_t at) {
-      return (size_t(Uint8(font[at])) << 24) |
-             (size_t(Uint8(font[at + 1])) << 16) |
-             (size_t(Uint8(font[at + 2])) << 8) | size_t(Uint8(font[at + 3]));
-    };
-    int count = (Uint8(font[4]) << 8) | Uint8(font[5]);
-    for (int i = 0; i < count; ++i) {
-      size_t entry = 12 + 16 * size_t(i);
-      if (font.compare(entry, 4, tag) == 0) {
-        return {word(entry + 8), word(entry + 12)};
+  auto word = [&](size_t at) {
+    return (size_t(Uint8(font[at])) << 24) |
+           (size_t(Uint8(font[at + 1])) << 16) |
+           (size_t(Uint8(font[at + 2])) << 8) | size_t(Uint8(font[at + 3]));
+  };
+  auto half = [&](size_t at) {
+    return (int(Uint8(font[at])) << 8) | int(Uint8(font[at + 1]));
+  };
+  auto entry = [&](const char *tag) -> size_t {
+    for (int i = 0; i < half(4); ++i) {
+      if (font.compare(12 + 16 * size_t(i), 4, tag) == 0) {
+        return 12 + 16 * size_t(i);
       }
     }
     throw std::runtime_error(std::string("the font has no ") + tag + " table");
   };
-  auto [kern, kernLength] = table("kern");
-  size_t needed = 4 + 14 + 6 * pairs.size();
-  if (needed > kernLength) {
-    throw std::runtime_error("the font's kern table is too small");
-  }
-  std::string kerning(kernLength, '\0');
-  putBigEndian16(kerning, 2, 1); // one subtable
-  putBigEndian16(kerning, 6, int(needed - 4));
-  putBigEndian16(kerning, 8, 1); // horizontal, format 0
-  putBigEndian16(kerning, 10, int(pairs.size()));
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    size_t at = 18 + 6 * i;
-    putBigEndian16(kerning, at, int(pairs[i].first));
-    putBigEndian16(kerning, at + 2, int(pairs[i].second));
-    putBigEndian16(kerning, at + 4, -32768);
-  }
-  if (backwardKerning) {
+  auto table = [&](const char *tag) { return word(entry(tag) + 8); };
+
+  if (edit.kerning != 0) {
+    size_t kern = table("kern"), kernLength = word(entry("kern") + 12);
+    size_t needed = 4 + 14 + 6 * pairs.size();
+    if (needed > kernLength) {
+      throw std::runtime_error("the font's kern table is too small");
+    }
+    std::string kerning(kernLength, '\0');
+    putBigEndian16(kerning, 2, 1); // one subtable
+    putBigEndian16(kerning, 6, int(needed - 4));
+    putBigEndian16(kerning, 8, 1); // horizontal, format 0
+    putBigEndian16(kerning, 10, int(pairs.size()));
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      size_t at = 18 + 6 * i;
+      putBigEndian16(kerning, at, int(pairs[i].first));
+      putBigEndian16(kerning, at + 2, int(pairs[i].second));
+      putBigEndian16(kerning, at + 4, edit.kerning);
+    }
     font.replace(kern, kernLength, kerning);
   }
-  if (lowAscender) {
-    putBigEndian16(font, table("hhea").first + 4, 200);
+  if (edit.ascender != 0) {
+    putBigEndian16(font, table("hhea") + 4, edit.ascender);
+  }
+  const size_t hmtx = table("hmtx");
+  const unsigned metrics = unsigned(half(table("hhea") + 34));
+  if (edit.zeroAdvances) {
+    for (unsigned letter : letters) {
+      if (letter < metrics) {
+        putBigEndian16(font, hmtx + 4 * letter, 0);
+      }
+    }
+  }
+  if (edit.notdefBearing != 0) {
+    putBigEndian16(font, hmtx + 2, edit.notdefBearing);
+  }
+  if (edit.noApostrophe) {
+    // A format 4 map with a segment for each character, for both Unicode
+    // encodings.
+    const size_t segments = characters.size() + 1;
+    std::string map(4 + 2 * 8 + 16 + 8 * segments, '\0');
+    putBigEndian16(map, 2, 2);
+    for (int i = 0; i < 2; ++i) {
+      putBigEndian16(map, 4 + 8 * i, i == 0 ? 0 : 3); // platform
+      putBigEndian16(map, 6 + 8 * i, i == 0 ? 3 : 1); // encoding
+      putBigEndian16(map, 10 + 8 * i, 20);            // offset
+    }
+    const size_t at = 20;
+    int range = 1, log = 0;
+    while (range * 2 <= int(segments)) {
+      range *= 2;
+      ++log;
+    }
+    putBigEndian16(map, at, 4);
+    putBigEndian16(map, at + 2, int(16 + 8 * segments));
+    putBigEndian16(map, at + 6, int(2 * segments));
+    putBigEndian16(map, at + 8, 2 * range);
+    putBigEndian16(map, at + 10, log);
+    putBigEndian16(map, at + 12, int(2 * segments) - 2 * range);
+    characters.emplace_back(0xffff, 0); // the map's last segment
+    for (size_t i = 0; i < segments; ++i) {
+      const int code = int(characters[i].first);
+      const int delta =
+          i + 1 == segments ? 1 : (int(characters[i].second) - code) & 0xffff;
+      putBigEndian16(map, at + 14 + 2 * i, code);                 // end
+      putBigEndian16(map, at + 16 + 2 * segments + 2 * i, code);  // start
+      putBigEndian16(map, at + 16 + 4 * segments + 2 * i, delta); // delta
+    }
+    font.resize((font.size() + 3) & ~size_t(3), '\0');
+    const size_t cmap = entry("cmap");
+    const size_t offset = font.size();
+    font += map;
+    for (int shift = 0; shift < 4; ++shift) {
+      font[cmap + 8 + size_t(shift)] =
+          char((offset >> (24 - 8 * shift)) & 0xff);
+      font[cmap + 12 + size_t(shift)] =
+          char((map.size() >> (24 - 8 * shift)) & 0xff);
+    }
   }
   return font;
 }
@@ -379,14 +495,9 @@ Process::Process(const Options &options) : options_(options) {
   case Font::DevNull:
     fs::create_symlink("/dev/null", font);
     break;
-  case Font::UnsafeKerning:
-    std::ofstream(font, std::ios::binary) << alteredFont(true, true);
-    break;
-  case Font::BackwardKerning:
-    std::ofstream(font, std::ios::binary) << alteredFont(true, false);
-    break;
-  case Font::LowAscender:
-    std::ofstream(font, std::ios::binary) << alteredFont(false, true);
+  default:
+    std::ofstream(font, std::ios::binary)
+        << alteredFont(fontEdit(options.font));
     break;
   }
 

@@ -27,12 +27,29 @@ enum class Font {
   NotAFont,  // a text file
   Directory,
   DevNull, // a link to /dev/null
-  // The build's font with the kerning -32768 for every adjacent pair of
-  // letters in the programs' texts and an ascender of 200 units: a font that
-  // SDL_ttf 2.0.11 opens but cannot render safely. Each change alone is safe.
+  // The build's font altered so that SDL_ttf 2.0.11 opens it but cannot
+  // render the texts safely (a glyph lands before its text's buffer), and
+  // its parts, which it renders safely:
+  // the kerning -32768 for every adjacent pair of the texts' glyphs, and an
+  // ascender of 200 units
   UnsafeKerning,
   BackwardKerning, // only the kerning
   LowAscender,     // only the ascender
+  // the pair "Sh" kerned back 5000 units, some tens of pixels, and the low
+  // ascender
+  SmallBackwardKerning,
+  SmallBackwardKerningOnly,   // only that pair
+  OrdinaryKerningLowAscender, // "Sh" back 100 units, and the low ascender
+  ForwardKerningLowAscender,  // every pair 400 units apart, the low ascender
+  // an ascender of -3000 units: a negative line height, with which SDL_ttf
+  // cannot make a text at all
+  NegativeLineHeight,
+  // the texts' letters advance 0, ' is not in the character map, and the
+  // missing-glyph box SDL_ttf draws for it reaches left of its origin and
+  // above the low ascender
+  ZeroAdvancesNoApostrophe,
+  ZeroAdvances, // only the letters' advances
+  NoApostrophe, // only the character map
 };
 
 const char *targetName(Target target);
@@ -153,8 +170,8 @@ bool menuStandIn();
 // in /usr/gp2x with its path as its only argument, and as the program was
 // started: its environment (SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS as given
 // there), the signals ignored that this process ignores and ignoredAtStart
-// (SIGPIPE at its default otherwise), none pending, and the standard streams the only
-// open files.
+// (SIGPIPE at its default otherwise), none pending, and the standard streams
+// the only open files.
 std::string startedMenu(pid_t pid, const std::string &background = "(unset)",
                         const std::vector<int> &ignoredAtStart = {});
 
