@@ -13,7 +13,7 @@ source scripts/lib/steps.sh
 scripts/install-deps.sh windows
 build=$(realpath -m "${1:-build/windows}")
 if [[ -z "${WINDOWS_PREFIX:-}" ]]; then
-  scripts/make-windows-prefix.sh
+  scripts/make-windows-prefix.sh prefix
 fi
 prefix=$(realpath -m "${WINDOWS_PREFIX:-build/windows-deps/prefix}")
 log=$build.log

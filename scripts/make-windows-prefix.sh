@@ -56,5 +56,17 @@ make_prefix() {
   echo "==> Windows libraries: $prefix"
 }
 
-make_prefix prefix --enable-static --disable-shared
-make_prefix prefix-dll --enable-shared --disable-static
+# make-windows-prefix.sh [KIND...]: the prefixes named (prefix, prefix-dll),
+# by default both.
+kinds=("$@")
+((${#kinds[@]} > 0)) || kinds=(prefix prefix-dll)
+for kind in "${kinds[@]}"; do
+  case $kind in
+  prefix) make_prefix prefix --enable-static --disable-shared ;;
+  prefix-dll) make_prefix prefix-dll --enable-shared --disable-static ;;
+  *)
+    echo "usage: $0 [prefix] [prefix-dll]" >&2
+    exit 2
+    ;;
+  esac
+done

@@ -6,16 +6,17 @@
 # once more built with sanitizers. With CI=true (presets ci and ci-asan),
 # compiler warnings are errors and no test may be skipped for want of
 # sdl12-compat or a mount namespace.
+#
+# What does not depend on each other runs side by side, each job with its
+# log in build/logs; at the end it prints how long each took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/steps.sh
+set -m # each job in a process group of its own
+started=$(date +%s)
 
 scripts/install-deps.sh test
-scripts/make-armel-sysroot.sh
-scripts/make-device-sysroot.sh
-scripts/build-windows.sh
-WINDOWS_PREFIX=$PWD/build/windows-deps/prefix-dll scripts/build-windows.sh build/windows-dll
-# CI's presets turn warnings into errors and skip nothing for want of
-# sdl12-compat or a mount namespace.
+rm -f build/logs/*.ended
 options=() native=native asan=native-asan
 if [[ "${CI:-}" == true ]]; then
   options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
@@ -23,31 +24,53 @@ if [[ "${CI:-}" == true ]]; then
 fi
 jobs=$(nproc)
 
-echo "==> building build/handheld-emu (ARM)"
-cmake --preset handheld-emu "${options[@]}" >/dev/null
-cmake --build --preset handheld-emu -j "$jobs"
-echo "==> testing the ARM build's files and its device package"
-ctest --preset handheld-emu
+# configure_build PRESET [OPTION...]: configures and builds one CMake tree.
+configure_build() {
+  local preset=$1
+  shift
+  cmake --preset "$preset" "$@" && cmake --build --preset "$preset" -j "$jobs"
+}
+arm_build() {
+  configure_build "$1" "${options[@]}" && ctest --preset "$1"
+}
+native_tree() {
+  configure_build "$native" \
+    -DFIRSTTEST_ARM_BUILD="$PWD/build/handheld-emu" \
+    -DFIRSTTEST_ARM_SYSROOT="$PWD/build/sysroot-armel" \
+    -DFIRSTTEST_ARM_STATIC_BUILD="$PWD/build/handheld-emu-static" \
+    -DFIRSTTEST_DEVICE_SYSROOT="$PWD/build/sysroot-device" \
+    -DFIRSTTEST_WINDOWS_BUILD="$PWD/build/windows" \
+    -DFIRSTTEST_WINDOWS_DLL_BUILD="$PWD/build/windows-dll"
+}
 
-echo "==> building build/handheld-emu-static (ARM, static as for the device)"
-cmake --preset handheld-emu-static "${options[@]}" >/dev/null
-cmake --build --preset handheld-emu-static -j "$jobs"
-ctest --preset handheld-emu-static
+# Debian's sources once, for every build made from them.
+job sources debian_sources libsdl1.2 freetype
+job armel-sysroot scripts/make-armel-sysroot.sh
+job sanitized-build configure_build "$asan"
+await sources
+job windows-static bash -c 'scripts/make-windows-prefix.sh prefix && scripts/build-windows.sh'
+job windows-dll bash -c 'scripts/make-windows-prefix.sh prefix-dll &&
+  WINDOWS_PREFIX=$PWD/build/windows-deps/prefix-dll scripts/build-windows.sh build/windows-dll'
+await armel-sysroot
+job device-sysroot scripts/make-device-sysroot.sh
+job arm-build arm_build handheld-emu
+await device-sysroot
+job arm-static-build arm_build handheld-emu-static
+await arm-build arm-static-build windows-static windows-dll sanitized-build
+# The native tree's tests take the other builds' programs, and their files.
+job native-build native_tree
+await native-build
 
-echo "==> building build/native"
-cmake --preset "$native" \
-  -DFIRSTTEST_ARM_BUILD="$PWD/build/handheld-emu" \
-  -DFIRSTTEST_ARM_SYSROOT="$PWD/build/sysroot-armel" \
-  -DFIRSTTEST_ARM_STATIC_BUILD="$PWD/build/handheld-emu-static" \
-  -DFIRSTTEST_DEVICE_SYSROOT="$PWD/build/sysroot-device" \
-  -DFIRSTTEST_WINDOWS_BUILD="$PWD/build/windows" \
-  -DFIRSTTEST_WINDOWS_DLL_BUILD="$PWD/build/windows-dll" >/dev/null
-cmake --build --preset "$native" -j "$jobs"
 echo "==> testing: classic SDL 1.2, sdl12-compat, ARM under qemu-arm, Windows under Wine"
+echo "    and the sanitized programs (build/logs/sanitized-tests.log)"
+job sanitized-tests ctest --preset "$asan" -j "$jobs"
+native_started=$(date +%s)
 ctest --preset "$native" -j "$jobs"
+native_ended=$(date +%s)
+await sanitized-tests
+tail -n 3 build/logs/sanitized-tests.log
 
-echo "==> building build/native-asan (AddressSanitizer, UndefinedBehaviorSanitizer)"
-cmake --preset "$asan" >/dev/null
-cmake --build --preset "$asan" -j "$jobs"
-echo "==> testing the sanitized programs"
-ctest --preset "$asan" -j "$jobs"
+echo "==> how long each part took"
+job_times
+printf '  %-28s %4d s\n' "native tests" $((native_ended - native_started)) \
+  "all of scripts/test.sh" $(($(date +%s) - started))

@@ -107,3 +107,50 @@ debian_source_dir() {
   done
   return 1
 }
+
+# Jobs that run side by side, each with its output in build/logs/NAME.log,
+# each in a process group of its own (set -m) so that a failure ends all of
+# what the others started:
+#   job NAME COMMAND...  starts COMMAND in the background
+#   await NAME...        waits for each; when one failed it shows the end of
+#                        its log, ends the other jobs and stops the script
+#   job_times            how long each job took, one line each
+declare -A job_pids=() job_started=()
+job_order=()
+job() {
+  local name=$1
+  shift
+  mkdir -p build/logs
+  local log=build/logs/$name.log
+  job_started[$name]=$(date +%s)
+  job_order+=("$name")
+  (
+    "$@"
+    date +%s >"build/logs/$name.ended"
+  ) >"$log" 2>&1 &
+  job_pids[$name]=$!
+  echo "==> started: $name (log: $log)"
+}
+await() {
+  local name
+  for name in "$@"; do
+    if ! wait "${job_pids[$name]}"; then
+      echo "error: $name failed; the end of build/logs/$name.log:" >&2
+      tail -n 40 "build/logs/$name.log" >&2
+      local pid
+      for pid in "${job_pids[@]}"; do
+        kill -- "-$pid" 2>/dev/null || true
+      done
+      exit 1
+    fi
+    echo "==> done: $name ($(($(cat "build/logs/$name.ended") - job_started[$name])) s)"
+  done
+}
+job_times() {
+  local name
+  for name in "${job_order[@]}"; do
+    if [[ -f "build/logs/$name.ended" ]]; then
+      printf '  %-28s %4d s\n' "$name" "$(($(cat "build/logs/$name.ended") - job_started[$name]))"
+    fi
+  done
+}
