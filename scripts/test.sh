@@ -68,7 +68,7 @@ native_started=$(date +%s)
 ctest --preset "$native" -j "$jobs"
 native_ended=$(date +%s)
 await sanitized-tests
-tail -n 3 build/logs/sanitized-tests.log
+echo "    sanitized: $(grep -E "tests passed" build/logs/sanitized-tests.log)"
 
 echo "==> how long each part took"
 job_times
