@@ -62,11 +62,17 @@ job native-build native_tree
 await native-build
 
 echo "==> testing: classic SDL 1.2, sdl12-compat, ARM under qemu-arm, Windows under Wine"
-echo "    and the sanitized programs (build/logs/sanitized-tests.log)"
-job sanitized-tests ctest --preset "$asan" -j "$jobs"
+# The sanitized programs' tests alongside, where there are cores enough for
+# both (build/logs/sanitized-tests.log).
+if ((jobs >= 8)); then
+  job sanitized-tests ctest --preset "$asan" -j "$jobs"
+fi
 native_started=$(date +%s)
 ctest --preset "$native" -j "$jobs"
 native_ended=$(date +%s)
+if ((jobs < 8)); then
+  job sanitized-tests ctest --preset "$asan" -j "$jobs"
+fi
 await sanitized-tests
 echo "    sanitized: $(grep -E "tests passed" build/logs/sanitized-tests.log)"
 
