@@ -1,12 +1,13 @@
 // The floor under the frame loop: what any program showing these frames must
-// do, and nothing else. Prints the seconds FRAMES frames took.
+// do, and nothing else, for FRAMES frames.
 //   bench_floor handheld|desktop fill|text FRAMES
 //   fill  fill the display red and flip it
 //   text  the same, with the target's texts rendered and blitted
+// It is timed as the program is, by the preloaded hooks' marks at its flips
+// (frame_loop_bench).
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,6 @@ int main(int argc, char *argv[]) {
   Uint32 red = SDL_MapRGB(screen->format, 255, 0, 0);
   SDL_Color black = {0, 0, 0, 0}, white = {255, 255, 255, 0};
 
-  auto start = std::chrono::steady_clock::now();
   for (long frame = 0; frame < frames; ++frame) {
     SDL_FillRect(screen, nullptr, red);
     for (int line = 0; text && line < 2; ++line) {
@@ -52,9 +52,6 @@ int main(int argc, char *argv[]) {
     }
     SDL_Flip(screen);
   }
-  std::chrono::duration<double> elapsed =
-      std::chrono::steady_clock::now() - start;
-  printf("%.6f\n", elapsed.count());
   TTF_CloseFont(font);
   TTF_Quit();
   SDL_Quit();

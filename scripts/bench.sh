@@ -1,30 +1,36 @@
 #!/usr/bin/env bash
 # Measures the frame loop of both targets under SDL's dummy video driver, for
-# the native build and for the ARM build under qemu-arm, and prints a table.
-#   scripts/bench.sh [FRAMES [LONG-RUN-FRAMES]]
+# the native build and for the ARM build under qemu-arm, and prints a table
+# (bench/frame_loop_bench.cpp says how each column is taken).
+#   scripts/bench.sh [FRAMES [PAIRS [COUNTED [LONG-RUN-FRAMES]]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/steps.sh
 frames=${1:-5000}
-long=${2:-300000}
+pairs=${2:-15}
+counted=${3:-500}
+long=${4:-300000}
 
 scripts/install-deps.sh bench >&2
 scripts/make-armel-sysroot.sh >&2
+debian_sources qemu=include/qemu/qemu-plugin.h >&2
 echo "==> building build/native and build/handheld-emu" >&2
-cmake --preset native >/dev/null
-cmake --build --preset native -j "$(nproc)" --target frame_loop_bench >/dev/null
+cmake --preset native -DFIRSTTEST_QEMU_PLUGIN_INCLUDE="$PWD/build/debian-src/qemu/include/qemu" >/dev/null
+cmake --build --preset native -j "$(nproc)" --target frame_loop_bench qemu_insn_count >/dev/null
 cmake --preset handheld-emu >/dev/null
 cmake --build --preset handheld-emu -j "$(nproc)" >/dev/null
 
-echo "Taken $(date -u +%Y-%m-%d) on $(nproc) x $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $frames frames a run:"
+echo "Taken $(date -u +%Y-%m-%d) on $(nproc) x $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1): $frames frames a run, $pairs pairs; instructions from runs of $counted and $((2 * counted)) frames:"
 echo
-echo "| build | target | program (frames/s) | floor: fill + flip (frames/s) | floor: + text (frames/s) | program / text floor | start to first flip (ms) | peak RSS (KB) |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| build | target | program (frames/s) | floor: fill + flip (frames/s) | floor: + text (frames/s) | program / text floor, time: median (lowest–highest) | instructions a frame: program | instructions a frame: text floor | program / text floor, instructions | GP2X estimate (frames/s) | start to first flip (ms) | peak RSS (KB) |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 bench=build/native/bench/frame_loop_bench
-$bench native "$frames"
+$bench native "$frames" "$pairs" "$counted"
 arm=$PWD/build/handheld-emu
 FIRSTTEST_PROGRAM_DIR=$arm FIRSTTEST_HOOKS=$arm/tests/libfirsttest_hooks.so \
   FIRSTTEST_LAUNCHER=$arm/run-under-qemu \
-  $bench "ARM, qemu-arm" "$frames"
+  FIRSTTEST_QEMU_PLUGIN=$PWD/build/native/libqemu_insn_count.so \
+  $bench "ARM, qemu-arm" "$frames" "$pairs" "$counted"
 echo
 echo "Memory over a long run (native):"
-$bench native "$frames" "$long" | sed -n '/RSS after/,$p'
+$bench native "$frames" 1 0 "$long" | sed -n '/RSS after/,$p'

@@ -20,7 +20,7 @@ case "${1:-build}" in
 build) ;;
 run) packages+=(xvfb xauth xdotool imagemagick) ;;
 run-arm) packages+=(xvfb xauth xdotool imagemagick g++-arm-linux-gnueabi qemu-user) ;;
-bench) packages+=(g++-arm-linux-gnueabi qemu-user) ;;
+bench) packages+=(g++-arm-linux-gnueabi qemu-user valgrind dpkg-dev xz-utils) ;;
 windows) packages+=("${windows[@]}") ;;
 test) packages+=("${windows[@]}" xvfb xdotool imagemagick libsdl1.2-compat
   g++-arm-linux-gnueabi qemu-user wine wine64 valgrind) ;;

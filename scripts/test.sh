@@ -40,11 +40,13 @@ native_tree() {
     -DFIRSTTEST_ARM_STATIC_BUILD="$PWD/build/handheld-emu-static" \
     -DFIRSTTEST_DEVICE_SYSROOT="$PWD/build/sysroot-device" \
     -DFIRSTTEST_WINDOWS_BUILD="$PWD/build/windows" \
-    -DFIRSTTEST_WINDOWS_DLL_BUILD="$PWD/build/windows-dll"
+    -DFIRSTTEST_WINDOWS_DLL_BUILD="$PWD/build/windows-dll" \
+    -DFIRSTTEST_QEMU_PLUGIN_INCLUDE="$PWD/build/debian-src/qemu/include/qemu"
 }
 
-# Debian's sources once, for every build made from them.
-job sources debian_sources libsdl1.2 freetype
+# Debian's sources once, for every build made from them, and qemu's plugin
+# header for the benchmark's instruction counter.
+job sources debian_sources libsdl1.2 freetype qemu=include/qemu/qemu-plugin.h
 job armel-sysroot scripts/make-armel-sysroot.sh
 job sanitized-build configure_build "$asan"
 await sources

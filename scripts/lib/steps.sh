@@ -50,16 +50,18 @@ is_cached() {
 }
 
 # debian_sources PACKAGE...: unpacks Debian's source packages, with Debian's
-# patches, into build/debian-src (cached) and prints nothing else. apt-get
-# source gets a private apt folder whose deb-src entries come from this
-# machine's own apt sources; the system's configuration is left alone.
+# patches, into build/debian-src (cached) and prints nothing else. A
+# PACKAGE=FILE takes only that file of the package's upstream source, into
+# build/debian-src/PACKAGE/FILE. apt-get source gets a private apt folder
+# whose deb-src entries come from this machine's own apt sources; the
+# system's configuration is left alone.
 debian_sources() {
   local root=$PWD/build/debian-src
   local apt_root=$root/apt log=$root/fetch.log
   local wanted=()
   local package
   for package in "$@"; do
-    [[ -f "$root/$package.complete" ]] || wanted+=("$package")
+    [[ -f "$root/${package%%=*}.complete" ]] || wanted+=("$package")
   done
   ((${#wanted[@]} > 0)) || return 0
   rm -rf "$apt_root"
@@ -88,13 +90,30 @@ debian_sources() {
     -o Debug::NoLocking=true
   )
   step "$log" "source package lists, in $apt_root" apt-get "${apt_options[@]}" update
+  local wanted_file
   for package in "${wanted[@]}"; do
+    wanted_file=${package#*=}
+    [[ $wanted_file != "$package" ]] || wanted_file=
+    package=${package%%=*}
     rm -rf "${root:?}/$package"
     mkdir -p "$root/$package"
-    step "$log" "downloading and unpacking Debian's $package source" \
-      bash -c 'cd "$1" && shift && apt-get "$@"' _ "$root/$package" \
-      "${apt_options[@]}" source "$package"
-    basename "$(debian_source_dir "$package")" >"$root/$package.complete"
+    if [[ -n $wanted_file ]]; then
+      step "$log" "downloading Debian's $package source, for its $wanted_file" \
+        bash -c 'cd "$1" && shift && apt-get "$@"' _ "$root/$package" \
+        "${apt_options[@]}" source --download-only "$package"
+      local tarball
+      tarball=$(ls "$root/$package"/*.orig.tar.*)
+      step "$log" "taking $wanted_file from $(basename "$tarball")" \
+        bash -c 'mkdir -p "$(dirname "$3")" && tar -xOf "$1" --wildcards "*/$2" >"$3"' _ \
+        "$tarball" "$wanted_file" "$root/$package/$wanted_file"
+      rm -f "$root/$package"/*.tar.* "$root/$package"/*.dsc
+      basename "$tarball" >"$root/$package.complete"
+    else
+      step "$log" "downloading and unpacking Debian's $package source" \
+        bash -c 'cd "$1" && shift && apt-get "$@"' _ "$root/$package" \
+        "${apt_options[@]}" source "$package"
+      basename "$(debian_source_dir "$package")" >"$root/$package.complete"
+    fi
   done
 }
 
