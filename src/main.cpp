@@ -201,7 +201,8 @@ void LoadFont(u8 size) {
   if (FT_Init_FreeType(&library) == 0) {
     if (FT_New_Face(library, kFontPath, 0, &face) == 0) {
       safe = (!FT_IS_SCALABLE(face) ||
-              FT_Set_Char_Size(face, 0, size * 64, 0, 0) == 0) &&
+              FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size) * 64, 0,
+                               0) == 0) &&
              drawsSafely(face, kShutdownText);
       for (size_t i = 0; safe && i < kFrameTextCount; ++i) {
         safe = drawsSafely(face, kFrameTexts[i].text);
