@@ -8,8 +8,8 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+
+#include <cmath>
 
 #include <csignal>
 #include <cstdio>
@@ -144,36 +144,170 @@ void keepStartingState() {
 // or above the font's ascent) while it lands left of the buffer's first
 // column. Glyphs land there through backward kerning, zero or small
 // advances, or a negative minx after the first glyph: SDL_ttf moves the
-// text right for the first glyph's alone. So the glyphs are placed as
-// SDL_ttf 2.0.11 places them, kerning included. SDL_ttf 2.0's interface
-// does not give the kerning, and the pairs' widths from TTF_SizeText cannot
-// tell backward kerning from forward; FreeType, beneath SDL_ttf in every 2.0
-// release, gives it exactly: the same call, on the same font at the same
-// size. Nothing else leaves the buffer: SDL_ttf skips rows above and below
-// it, makes it as wide as the text's rightmost extent, cuts each glyph to
-// its box and stops at its end. A font whose texts SDL_ttf cannot make at
-// all (no width, or no height: a negative line height) is refused too.
-bool drawsSafely(FT_Face face, const char *text) {
+// text right for the first glyph's alone. Rows above and below the buffer
+// SDL_ttf skips, and no glyph passes a row's right end: the buffer is as
+// wide as the text's rightmost extent, and SDL_ttf cuts each glyph to its
+// box and stops at the buffer's end. So the program places each glyph as
+// SDL_ttf 2.0.11 does, kerning included.
+//
+// SDL_ttf 2.0's interface does not give the kerning, and TTF_SizeText's
+// widths cannot tell it: a layout and its mirror image have the same width
+// for every run of glyphs. So it is read where FreeType reads it for SDL_ttf,
+// from the font file: the kern table's horizontal pairs of glyph indices,
+// found through the Unicode character map SDL_ttf chooses, scaled to pixels
+// as FreeType's FT_Get_Kerning does, both with and without the scaling down
+// that FreeType releases apply at sizes under 25 pixels, or not; a placement
+// unsafe in either refuses the font. What this cannot see: the kerning of a
+// font whose characters SDL_ttf finds only through a symbol character map.
+// The font file's bytes. Its big-endian fields read as 0 outside it.
+struct FontBytes {
+  unsigned char *data;
+  long size;
+};
+
+FontBytes readFontFile(const char *path) {
+  FontBytes bytes = {NULL, 0};
+  FILE *file = fopen(path, "rb");
+  if (file == NULL) {
+    return bytes;
+  }
+  const long size = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : 0;
+  unsigned char *data =
+      size > 0 ? static_cast<unsigned char *>(malloc(size)) : NULL;
+  rewind(file);
+  if (data != NULL && fread(data, 1, size, file) == size_t(size)) {
+    bytes.data = data;
+    bytes.size = size;
+  } else {
+    free(data);
+  }
+  fclose(file);
+  return bytes;
+}
+
+unsigned u16(const FontBytes &file, long at) {
+  return file.data != NULL && at >= 0 && at + 2 <= file.size
+             ? (file.data[at] << 8) | file.data[at + 1]
+             : 0;
+}
+
+long u32(const FontBytes &file, long at) {
+  return static_cast<long>(u16(file, at)) << 16 | u16(file, at + 2);
+}
+
+// The offset of a table of the file's first font, 0 if it has none.
+long fontTable(const FontBytes &file, const char *tag) {
+  const long font = u32(file, 0) == 0x74746366 ? u32(file, 12) : 0; // "ttcf"
+  for (unsigned i = 0; i < u16(file, font + 4); ++i) {
+    const long entry = font + 12 + 16 * long(i);
+    if (file.data != NULL && entry + 4 <= file.size &&
+        memcmp(file.data + entry, tag, 4) == 0) {
+      return u32(file, entry + 8);
+    }
+  }
+  return 0;
+}
+
+// The glyph index of a character in the first Unicode map SDL_ttf would
+// choose (format 4), 0 for none.
+unsigned glyphIndex(const FontBytes &file, unsigned character) {
+  const long cmap = fontTable(file, "cmap");
+  for (unsigned i = 0; cmap != 0 && i < u16(file, cmap + 2); ++i) {
+    const unsigned platform = u16(file, cmap + 4 + 8 * long(i));
+    const unsigned encoding = u16(file, cmap + 6 + 8 * long(i));
+    if (!(platform == 0 || (platform == 3 && encoding == 1) ||
+          (platform == 2 && encoding == 1))) {
+      continue;
+    }
+    const long map = cmap + u32(file, cmap + 8 + 8 * long(i));
+    if (u16(file, map) != 4) {
+      return 0;
+    }
+    const long segments = u16(file, map + 6) / 2;
+    for (long s = 0; s < segments; ++s) {
+      const long end = map + 14 + 2 * s;
+      const long start = end + 2 + 2 * segments;
+      const long delta = start + 2 * segments;
+      const long rangeOffset = delta + 2 * segments;
+      if (character > u16(file, end) || character < u16(file, start)) {
+        continue;
+      }
+      unsigned glyph = character;
+      if (u16(file, rangeOffset) != 0) {
+        glyph = u16(file, rangeOffset + u16(file, rangeOffset) +
+                              2 * long(character - u16(file, start)));
+      }
+      glyph = glyph == 0 ? 0 : (glyph + u16(file, delta)) & 0xffff;
+      return glyph < u16(file, fontTable(file, "maxp") + 4) ? glyph : 0;
+    }
+    return 0;
+  }
+  return 0;
+}
+
+// The kern table's value for a pair of glyphs, in font units: its
+// horizontal format 0 subtables added up, as FreeType does.
+int kerningUnits(const FontBytes &file, unsigned left, unsigned right) {
+  const long kern = fontTable(file, "kern");
+  if (kern == 0 || u16(file, kern) != 0) {
+    return 0;
+  }
+  int units = 0;
+  long subtable = kern + 4;
+  for (unsigned t = 0; t < u16(file, kern + 2); ++t) {
+    const unsigned coverage = u16(file, subtable + 4);
+    for (unsigned p = 0; (coverage & ~8u) == 1 && p < u16(file, subtable + 6);
+         ++p) {
+      const long pair = subtable + 14 + 6 * long(p);
+      if (u16(file, pair) == left && u16(file, pair + 2) == right) {
+        const int value = static_cast<short>(u16(file, pair + 4));
+        units = (coverage & 8) != 0 ? value : units + value;
+      }
+    }
+    subtable += u16(file, subtable + 2);
+  }
+  return units;
+}
+
+// FreeType's FT_MulDiv: a * b / c to the nearest, halves away from zero.
+long roundedMulDiv(long a, long b, long c) {
+  const double product = static_cast<double>(a) * static_cast<double>(b);
+  const double quotient = floor((fabs(product) + static_cast<double>(c >> 1)) /
+                                static_cast<double>(c));
+  return static_cast<long>(product < 0 ? -quotient : quotient);
+}
+
+// The pixels FT_Get_Kerning gives SDL_ttf for font units at a size.
+int kerningPixels(int units, int size, long unitsPerEm, bool scaledDown) {
+  const long scale = roundedMulDiv(64L * size, 0x10000, unitsPerEm);
+  long kerning = roundedMulDiv(units, scale, 0x10000); // 26.6 pixels
+  if (scaledDown && size < 25) {
+    kerning = roundedMulDiv(kerning, size, 25);
+  }
+  return static_cast<int>(floor(static_cast<double>(kerning + 32) / 64.0));
+}
+
+bool drawsSafely(const FontBytes &file, u8 size, const char *text,
+                 bool scaledDown) {
   int width = 0;
   int height = 0;
   if (TTF_SizeText(font, text, &width, &height) != 0 || width <= 0 ||
       height <= 0) {
     return false;
   }
+  const long unitsPerEm = u16(file, fontTable(file, "head") + 18);
   int pen = 0;
-  FT_UInt previous = 0;
+  unsigned previous = 0;
   for (const char *c = text; *c != '\0'; ++c) {
     const Uint8 ch = static_cast<Uint8>(*c);
     int minx, maxx, miny, maxy, advance;
     if (TTF_GlyphMetrics(font, ch, &minx, &maxx, &miny, &maxy, &advance) != 0) {
       return false;
     }
-    const FT_UInt index = FT_Get_Char_Index(face, ch);
-    FT_Vector kerning;
-    if (FT_HAS_KERNING(face) && previous != 0 && index != 0 &&
-        FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kerning) ==
-            0) {
-      pen += static_cast<int>(kerning.x >> 6);
+    const unsigned glyph = glyphIndex(file, ch);
+    if (previous != 0 && glyph != 0 && unitsPerEm > 0) {
+      pen += kerningPixels(kerningUnits(file, previous, glyph), size,
+                           unitsPerEm, scaledDown);
     }
     if (c == text && minx < 0) {
       pen -= minx;
@@ -182,7 +316,7 @@ bool drawsSafely(FT_Face face, const char *text) {
       return false;
     }
     pen += advance;
-    previous = index;
+    previous = glyph;
   }
   return true;
 }
@@ -194,23 +328,15 @@ void LoadFont(u8 size) {
   if (font == NULL) {
     return;
   }
-  // The kerning SDL_ttf uses: FreeType's, at SDL_ttf's size in points.
-  FT_Library library;
-  FT_Face face;
-  bool safe = false;
-  if (FT_Init_FreeType(&library) == 0) {
-    if (FT_New_Face(library, kFontPath, 0, &face) == 0) {
-      safe = (!FT_IS_SCALABLE(face) ||
-              FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size) * 64, 0,
-                               0) == 0) &&
-             drawsSafely(face, kShutdownText);
-      for (size_t i = 0; safe && i < kFrameTextCount; ++i) {
-        safe = drawsSafely(face, kFrameTexts[i].text);
-      }
-      FT_Done_Face(face);
+  FontBytes file = readFontFile(kFontPath);
+  bool safe = true;
+  for (int scaledDown = 0; safe && scaledDown < 2; ++scaledDown) {
+    safe = drawsSafely(file, size, kShutdownText, scaledDown != 0);
+    for (size_t i = 0; safe && i < kFrameTextCount; ++i) {
+      safe = drawsSafely(file, size, kFrameTexts[i].text, scaledDown != 0);
     }
-    FT_Done_FreeType(library);
   }
+  free(file.data);
   if (!safe) {
     TTF_CloseFont(font);
     font = NULL;
