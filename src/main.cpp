@@ -159,6 +159,7 @@ void keepStartingState() {
 // that FreeType releases apply at sizes under 25 pixels, or not; a placement
 // unsafe in either refuses the font. What this cannot see: the kerning of a
 // font whose characters SDL_ttf finds only through a symbol character map.
+
 // The font file's bytes. Its big-endian fields read as 0 outside it.
 struct FontBytes {
   unsigned char *data;

@@ -274,9 +274,10 @@ protected:
     ASSERT_TRUE(std::filesystem::exists(folder_ + "/firsttest.gpe"));
     std::filesystem::copy_file(folder_ + "/firsttest",
                                unpacked_ + "/packaged-firsttest");
+    // The build's own launcher, without hooks.
     std::ofstream(unpacked_ + "/firsttest-under-qemu")
-        << "#!/bin/sh\nexec " QEMU_ARM " -cpu arm926 " << unpacked_
-        << "/packaged-firsttest \"$@\"\n";
+        << "#!/bin/sh\nexec " FIRSTTEST_ARM_STATIC_BUILD "/run-under-qemu '' "
+        << unpacked_ << "/packaged-firsttest \"$@\"\n";
     std::filesystem::permissions(unpacked_ + "/firsttest-under-qemu",
                                  std::filesystem::perms::owner_all);
   }
