@@ -1,9 +1,13 @@
 cmake_policy(VERSION 3.24)
 # Installs beside the Windows program every DLL it needs that is not Windows'
 # own: its imports that are found in the prefix's bin/, and theirs in turn.
-# Set by the install rule: program, dll_folders, objdump.
+# SDL's Windows builds ask that README-SDL.txt travel with SDL.dll: it goes
+# too where it is beside SDL.dll. Sets installed_dlls, their names, for
+# cmake/write-licenses.cmake. Set by the install rule: program, dll_folders,
+# objdump.
 set(pending "${program}")
 set(seen "")
+set(installed_dlls "")
 while(pending)
   list(POP_FRONT pending file)
   execute_process(COMMAND "${objdump}" -p "${file}"
@@ -28,6 +32,11 @@ while(pending)
         if(name STREQUAL key)
           file(INSTALL "${candidate}" DESTINATION "${CMAKE_INSTALL_PREFIX}")
           list(APPEND pending "${candidate}")
+          get_filename_component(dll "${candidate}" NAME)
+          list(APPEND installed_dlls "${dll}")
+          if(name STREQUAL "sdl.dll" AND EXISTS "${folder}/README-SDL.txt")
+            file(INSTALL "${folder}/README-SDL.txt" DESTINATION "${CMAKE_INSTALL_PREFIX}")
+          endif()
         endif()
       endforeach()
     endforeach()

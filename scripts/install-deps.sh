@@ -8,8 +8,8 @@
 #   bench    build, plus the ARM cross compiler and qemu-arm
 #   windows  build, plus MinGW-w64 and what builds Debian's source packages
 #   test     windows, plus what the tests use: Xvfb, xdotool, ImageMagick,
-#            sdl12-compat, the ARM cross compiler, qemu-arm, Wine and
-#            Valgrind
+#            sdl12-compat, the ARM cross compiler, qemu-arm, Wine,
+#            Valgrind and busybox (a GP2X firmware's shell)
 # Needs root for apt-get; uses sudo when not root.
 set -euo pipefail
 
@@ -22,7 +22,7 @@ run) packages+=(xvfb xauth xdotool imagemagick) ;;
 run-arm) packages+=(xvfb xauth xdotool imagemagick g++-arm-linux-gnueabi qemu-user) ;;
 bench) packages+=(g++-arm-linux-gnueabi qemu-user valgrind dpkg-dev xz-utils) ;;
 windows) packages+=("${windows[@]}") ;;
-test) packages+=("${windows[@]}" xvfb xdotool imagemagick libsdl1.2-compat
+test) packages+=("${windows[@]}" xvfb xdotool imagemagick libsdl1.2-compat busybox
   g++-arm-linux-gnueabi qemu-user wine wine64 valgrind) ;;
 *)
   echo "usage: $0 [build|run|run-arm|bench|windows|test]" >&2

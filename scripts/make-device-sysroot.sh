@@ -60,6 +60,7 @@ Libs: -L\${libdir} -lfreetype -lz
 Cflags: -I\${includedir}/freetype2
 PC
 
+install_licenses "$sysroot"
 cp "$armel/include/SDL/SDL_ttf.h" "$sysroot/include/SDL/"
 cp "$armel/lib/$host/libSDL_ttf.a" "$sysroot/lib/"
 rm -rf "$work"

@@ -37,6 +37,7 @@ make_prefix() {
     --host=$host --prefix="$prefix" "$@" --enable-freetype-config \
     --without-zlib --without-bzip2 --without-png --without-harfbuzz --without-brotli
 
+  install_licenses "$prefix"
   local standin=tests/sdl_ttf_standin
   local compile=("$host-g++" -std=c++17 -O2 -I"$standin" -I"$prefix/include/SDL"
     -I"$prefix/include/freetype2" -c "$standin/sdl_ttf_standin.cpp" -o "$work/SDL_ttf.o")
@@ -45,6 +46,8 @@ make_prefix() {
   if [[ $kind == prefix ]]; then
     step "$log" "installing it as lib/libSDL_ttf.a" "$host-ar" rcs "$prefix/lib/libSDL_ttf.a" "$work/SDL_ttf.o"
   else
+    # SDL's own Windows builds ship README-SDL.txt beside SDL.dll.
+    cp "$(debian_source_dir libsdl1.2)/README-SDL.txt" "$prefix/bin/"
     step "$log" "installing it as bin/SDL_ttf.dll" "$host-g++" -shared -static-libgcc -static-libstdc++ -Wl,--exclude-libs,ALL \
       -o "$prefix/bin/SDL_ttf.dll" -Wl,--out-implib,"$prefix/lib/libSDL_ttf.dll.a" \
       "$work/SDL_ttf.o" -L"$prefix/lib" -lfreetype -lSDL

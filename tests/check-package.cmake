@@ -1,12 +1,13 @@
 # Checks the device package: TOP/firsttest, a stripped ARM program, the
-# script TOP/firsttest.gpe that starts it, and TOP/data/arial.ttf beside
-# them, and nothing else.
-# Usage: cmake -DZIP=... -DTOP=... -DWORK=... -P check-package.cmake
+# script TOP/firsttest.gpe that starts it, TOP/data/arial.ttf, readme.txt
+# and LICENSES.txt, which names the PARTS it bundles, beside them, and
+# nothing else.
+# Usage: cmake -DZIP=... -DTOP=... -DWORK=... -DPARTS=... -P check-package.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(ARCHIVE_EXTRACT INPUT "${ZIP}" DESTINATION "${WORK}")
 file(GLOB_RECURSE contents RELATIVE "${WORK}" "${WORK}/*")
 list(SORT contents)
-set(expected "${TOP}/data/arial.ttf;${TOP}/firsttest;${TOP}/firsttest.gpe")
+set(expected "${TOP}/LICENSES.txt;${TOP}/data/arial.ttf;${TOP}/firsttest;${TOP}/firsttest.gpe;${TOP}/readme.txt")
 if(NOT contents STREQUAL expected)
   message(FATAL_ERROR "${ZIP} holds [${contents}], want [${expected}]")
 endif()
@@ -25,3 +26,5 @@ if(symbol_table)
 endif()
 set(TYPE executable)
 include(${CMAKE_CURRENT_LIST_DIR}/check-elf.cmake)
+set(FOLDER "${WORK}/${TOP}")
+include(${CMAKE_CURRENT_LIST_DIR}/check-notices.cmake)

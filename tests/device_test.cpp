@@ -266,7 +266,7 @@ protected:
     if (IsSkipped() || HasFatalFailure()) {
       return;
     }
-    std::filesystem::remove_all(unpacked_);
+    ASSERT_FALSE(std::filesystem::exists(unpacked_)) << unpacked_;
     std::filesystem::create_directories(unpacked_);
     commandOutput("cd " + unpacked_ + " && " CMAKE_COMMAND " -E tar xf " +
                   FIRSTTEST_ARM_STATIC_BUILD "/" FIRSTTEST_DEVICE_PACKAGE
@@ -274,36 +274,50 @@ protected:
     ASSERT_TRUE(std::filesystem::exists(folder_ + "/firsttest.gpe"));
     std::filesystem::copy_file(folder_ + "/firsttest",
                                unpacked_ + "/packaged-firsttest");
-    // The build's own launcher, without hooks.
+    // The build's own launcher, without hooks, with the PATH it needs.
     std::ofstream(unpacked_ + "/firsttest-under-qemu")
-        << "#!/bin/sh\nexec " FIRSTTEST_ARM_STATIC_BUILD "/run-under-qemu '' "
+        << "#!/bin/sh\nPATH=/usr/bin:/bin exec " FIRSTTEST_ARM_STATIC_BUILD
+           "/run-under-qemu '' "
         << unpacked_ << "/packaged-firsttest \"$@\"\n";
     std::filesystem::permissions(unpacked_ + "/firsttest-under-qemu",
                                  std::filesystem::perms::owner_all);
   }
-  // The packaged program stands at its own path in the namespace.
-  std::vector<std::string> start(const std::string &what) const {
+  void TearDown() override { std::filesystem::remove_all(unpacked_); }
+  // The packaged program stands at its own path in the namespace; HOW
+  // starts something in the package's folder, "$2".
+  std::vector<std::string> start(const std::string &how) const {
     return {"sh",
             "-c",
-            "mount --bind \"$1\" \"$2/firsttest\" && exec \"$2/$3\"",
+            "mount --bind \"$1\" \"$2/firsttest\" && " + how,
             "sh",
             unpacked_ + "/firsttest-under-qemu",
-            folder_,
-            what};
+            folder_};
   }
   const std::string unpacked_ =
-      ::testing::TempDir() + "device-package-" +
-      ::testing::UnitTest::GetInstance()->current_test_info()->name();
+      ::testing::TempDir() + "device-package-" + std::to_string(getpid());
   const std::string folder_ = unpacked_ + "/" FIRSTTEST_DEVICE_PACKAGE;
 };
 
-TEST_F(Package, FindsItsFontWhenStartedFromAnotherFolder) {
+// How the menu, or a user at a console, may start firsttest.gpe: a
+// firmware's busybox need not have dirname, and nor need its PATH.
+struct Start {
+  const char *name;
+  const char *how;
+  const char *cwd;
+};
+
+void PrintTo(const Start &row, std::ostream *out) { *out << row.name; }
+
+class PackageStart : public Package,
+                     public ::testing::WithParamInterface<Start> {};
+
+TEST_P(PackageStart, FindsItsFontInItsOwnFolder) {
   Process process({.target = Target::Handheld,
                    .font = Font::Missing, // where it is started
                    .frames = false,
-                   .command = start("firsttest.gpe"),
+                   .command = start(GetParam().how),
                    .menu = true,
-                   .cwd = "elsewhere"});
+                   .cwd = GetParam().cwd});
   ASSERT_TRUE(process.waitForOpenFile("/arial.ttf"))
       << process.finish().summary();
   kill(process.pid(), SIGTERM);
@@ -312,13 +326,25 @@ TEST_F(Package, FindsItsFontWhenStartedFromAnotherFolder) {
   EXPECT_EQ(r.status, 42) << "the menu's own status: " << r.summary();
 }
 
+const Start starts[] = {
+    {"ByItsPathFromAnotherFolder", "exec \"$2/firsttest.gpe\"", "elsewhere"},
+    {"ByBusyboxWithNoDirnameOnThePath",
+     "exec env PATH=/nonexistent /bin/busybox sh \"$2/firsttest.gpe\"",
+     "elsewhere"},
+    {"ByItsNameAloneInItsFolder",
+     "cd \"$2\" && exec env PATH=/nonexistent /bin/busybox sh firsttest.gpe",
+     "elsewhere"},
+};
+INSTANTIATE_TEST_SUITE_P(, PackageStart, ::testing::ValuesIn(starts),
+                         [](const auto &info) { return info.param.name; });
+
 // What the script is for: the program itself, started from elsewhere,
 // looks for data/ there.
 TEST_F(Package, TheProgramAloneLooksForItsFontWhereItIsStarted) {
   Result r = run({.target = Target::Handheld,
                   .font = Font::Missing,
                   .frames = false,
-                  .command = start("firsttest"),
+                  .command = start("exec \"$2/firsttest\""),
                   .menu = true,
                   .cwd = "elsewhere"});
   EXPECT_EQ(r.err, "Could not load font");

@@ -281,7 +281,8 @@ TEST_F(WindowsPackage, HoldsTheProgramItsFontAndTheDllsItNeeds) {
   }
   EXPECT_EQ(files, (std::set<std::string>{"firsttest-desktop.exe",
                                           "data/arial.ttf", "SDL.dll",
-                                          "SDL_ttf.dll", "libfreetype-6.dll"}));
+                                          "SDL_ttf.dll", "libfreetype-6.dll",
+                                          "README-SDL.txt", "LICENSES.txt"}));
   std::string imports =
       commandOutput("x86_64-w64-mingw32-objdump -p " +
                     (folder_ / "firsttest-desktop.exe").string());

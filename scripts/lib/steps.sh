@@ -30,6 +30,19 @@ build_source() {
   step "$log" "installing $name" make -C "$work/$package" install
 }
 
+# install_licenses PREFIX: SDL's and FreeType's licences, and which source
+# SDL was built from, into PREFIX/share/licenses/{SDL,FreeType}, where a
+# prefix keeps them and the build takes the packages' notices from.
+install_licenses() {
+  local licenses=$1/share/licenses dsc
+  mkdir -p "$licenses/SDL" "$licenses/FreeType"
+  cp "$(debian_source_dir libsdl1.2)/COPYING" "$licenses/SDL/"
+  dsc=$(basename "$(ls "$PWD"/build/debian-src/libsdl1.2/*.dsc)" .dsc)
+  echo "Debian's source package libsdl1.2, version ${dsc#*_} (apt-get source libsdl1.2=${dsc#*_})" \
+    >"$licenses/SDL/SOURCE"
+  cp "$(debian_source_dir freetype)/docs/FTL.TXT" "$licenses/FreeType/"
+}
+
 # cache_stamp "PACKAGE..." FILE...: what a cached result is made from: the
 # versions of the Debian sources it builds (fetched by debian_sources first)
 # and the files, the scripts that make it.
