@@ -39,6 +39,18 @@ const Run runs[] = {
      {.events = "3:quit", .font = Font::NegativeLineHeight},
      2,
      2},
+    {"CrossStreamUnsafeKerning",
+     {.events = "3:quit", .font = Font::CrossStreamUnsafeKerning},
+     2,
+     2},
+    {"KernCountsPastTheTable",
+     {.events = "3:quit", .font = Font::KernCountsPastTheTable},
+     0,
+     0},
+    {"CollectionWithAFontOutsideTheFile",
+     {.events = "3:quit", .font = Font::CollectionWithAFontOutsideTheFile},
+     0,
+     0},
     // The missing-glyph box stands for the desktop's apostrophe; the
     // handheld's texts have none, and it draws them.
     {"ZeroAdvancesAndNoApostrophe",

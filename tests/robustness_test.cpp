@@ -150,6 +150,15 @@ const FontCase fontCases[] = {
     {"ForwardKerningWithALowAscender", Font::ForwardKerningLowAscender, false,
      false},
     {"NegativeLineHeight", Font::NegativeLineHeight, true, true},
+    // Counts that promise more than the tables hold: read as far as they
+    // make sense, quickly, and drawn.
+    {"KernCountsPastTheTable", Font::KernCountsPastTheTable, false, false},
+    {"ManyTinyKernSubtables", Font::ManyTinyKernSubtables, false, false},
+    {"ZeroLengthKernSubtable", Font::ZeroLengthKernSubtable, false, false},
+    {"CmapCountPastTheTable", Font::CmapCountPastTheTable, false, false},
+    {"CollectionWithAFontOutsideTheFile",
+     Font::CollectionWithAFontOutsideTheFile, false, false},
+    {"CrossStreamUnsafeKerning", Font::CrossStreamUnsafeKerning, true, true},
 };
 
 class FontGuard

@@ -111,6 +111,11 @@ struct FontEdit {
   bool zeroAdvances = false; // the texts' letters advance 0
   bool noApostrophe = false; // ' is out of the character map
   int notdefBearing = 0;     // the missing-glyph box's left bearing, if not 0
+  int coverage = 1;          // the kern subtable's: horizontal, format 0
+  // How the kern table's counts lie: Pairs tells the truth.
+  enum class Kern { Pairs, PastTheTable, ManyTiny, ZeroLength } kern = {};
+  bool cmapCountPastTheTable = false;
+  bool collection = false; // in a TrueType collection
 };
 
 FontEdit fontEdit(Font font) {
@@ -140,6 +145,18 @@ FontEdit fontEdit(Font font) {
     return {.zeroAdvances = true};
   case Font::NoApostrophe:
     return {.noApostrophe = true};
+  case Font::KernCountsPastTheTable:
+    return {.kerning = -100, .kern = FontEdit::Kern::PastTheTable};
+  case Font::ManyTinyKernSubtables:
+    return {.kerning = -100, .kern = FontEdit::Kern::ManyTiny};
+  case Font::ZeroLengthKernSubtable:
+    return {.kerning = -100, .kern = FontEdit::Kern::ZeroLength};
+  case Font::CmapCountPastTheTable:
+    return {.cmapCountPastTheTable = true};
+  case Font::CollectionWithAFontOutsideTheFile:
+    return {.collection = true};
+  case Font::CrossStreamUnsafeKerning:
+    return {.kerning = -32768, .ascender = 200, .coverage = 5};
   default:
     throw std::logic_error("not an altered font");
   }
@@ -208,6 +225,16 @@ std::string alteredFont(const FontEdit &edit) {
     throw std::runtime_error(std::string("the font has no ") + tag + " table");
   };
   auto table = [&](const char *tag) { return word(entry(tag) + 8); };
+  // A table anew, at the end of the file.
+  auto moveToEnd = [&](const char *tag, const std::string &bytes) {
+    font.resize((font.size() + 3) & ~size_t(3), '\0');
+    const size_t at = entry(tag), offset = font.size();
+    font += bytes;
+    putBigEndian16(font, at + 8, int(offset >> 16));
+    putBigEndian16(font, at + 10, int(offset & 0xffff));
+    putBigEndian16(font, at + 12, int(bytes.size() >> 16));
+    putBigEndian16(font, at + 14, int(bytes.size() & 0xffff));
+  };
 
   if (edit.kerning != 0) {
     size_t kern = table("kern"), kernLength = word(entry("kern") + 12);
@@ -218,15 +245,44 @@ std::string alteredFont(const FontEdit &edit) {
     std::string kerning(kernLength, '\0');
     putBigEndian16(kerning, 2, 1); // one subtable
     putBigEndian16(kerning, 6, int(needed - 4));
-    putBigEndian16(kerning, 8, 1); // horizontal, format 0
+    putBigEndian16(kerning, 8, edit.coverage);
     putBigEndian16(kerning, 10, int(pairs.size()));
+    switch (edit.kern) {
+    case FontEdit::Kern::Pairs:
+      break;
+    case FontEdit::Kern::PastTheTable:
+      putBigEndian16(kerning, 2, 0xffff);
+      putBigEndian16(kerning, 6, 0xffff);
+      putBigEndian16(kerning, 10, 0xffff);
+      break;
+    case FontEdit::Kern::ManyTiny:
+      pairs.clear();
+      kerning.assign(0x10000, '\0'); // a table of its own, of 64 KiB
+      putBigEndian16(kerning, 2, 0xffff);
+      for (size_t at = 4; at + 8 <= kerning.size(); at += 8) {
+        putBigEndian16(kerning, at + 2, 8);      // length
+        putBigEndian16(kerning, at + 4, 1);      // coverage
+        putBigEndian16(kerning, at + 6, 0xffff); // pairs
+      }
+      break;
+    case FontEdit::Kern::ZeroLength:
+      pairs.clear();
+      putBigEndian16(kerning, 2, 0xffff);
+      putBigEndian16(kerning, 6, 0);
+      putBigEndian16(kerning, 10, 0xffff);
+      break;
+    }
     for (size_t i = 0; i < pairs.size(); ++i) {
       size_t at = 18 + 6 * i;
       putBigEndian16(kerning, at, int(pairs[i].first));
       putBigEndian16(kerning, at + 2, int(pairs[i].second));
       putBigEndian16(kerning, at + 4, edit.kerning);
     }
-    font.replace(kern, kernLength, kerning);
+    if (kerning.size() == kernLength) {
+      font.replace(kern, kernLength, kerning);
+    } else {
+      moveToEnd("kern", kerning);
+    }
   }
   if (edit.ascender != 0) {
     putBigEndian16(font, table("hhea") + 4, edit.ascender);
@@ -275,16 +331,28 @@ std::string alteredFont(const FontEdit &edit) {
       putBigEndian16(map, at + 16 + 2 * segments + 2 * i, code);  // start
       putBigEndian16(map, at + 16 + 4 * segments + 2 * i, delta); // delta
     }
-    font.resize((font.size() + 3) & ~size_t(3), '\0');
-    const size_t cmap = entry("cmap");
-    const size_t offset = font.size();
-    font += map;
-    for (int shift = 0; shift < 4; ++shift) {
-      font[cmap + 8 + size_t(shift)] =
-          char((offset >> (24 - 8 * shift)) & 0xff);
-      font[cmap + 12 + size_t(shift)] =
-          char((map.size() >> (24 - 8 * shift)) & 0xff);
+    moveToEnd("cmap", map);
+  }
+  if (edit.cmapCountPastTheTable) {
+    putBigEndian16(font, table("cmap") + 2, 0xffff);
+  }
+  if (edit.collection) {
+    // A collection's header, then the font with its tables' offsets moved
+    // past it.
+    const size_t header = 20;
+    for (int i = 0; i < half(4); ++i) {
+      const size_t offset = 12 + 16 * size_t(i) + 8;
+      const size_t moved = word(offset) + header;
+      putBigEndian16(font, offset, int(moved >> 16));
+      putBigEndian16(font, offset + 2, int(moved & 0xffff));
     }
+    std::string collection(header, '\0');
+    collection.replace(0, 4, "ttcf");
+    putBigEndian16(collection, 4, 1);       // version 1.0
+    putBigEndian16(collection, 10, 2);      // two fonts
+    putBigEndian16(collection, 14, header); // the first here
+    putBigEndian16(collection, 16, 0xffff); // the second far past the end
+    font = collection + font;
   }
   return font;
 }

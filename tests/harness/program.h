@@ -50,6 +50,19 @@ enum class Font {
   ZeroAdvancesNoApostrophe,
   ZeroAdvances, // only the letters' advances
   NoApostrophe, // only the character map
+  // Crafted tables whose counts promise more than they hold, which FreeType
+  // reads as far as they make sense: a kern subtable running 64 KiB past
+  // its table with 65535 pairs (its real ones kerned back 100 units), 65535
+  // subtables of 8 bytes each, a subtable of length 0, 65535 cmap entries,
+  // and the font in a collection whose second font lies outside the file.
+  KernCountsPastTheTable,
+  ManyTinyKernSubtables,
+  ZeroLengthKernSubtable,
+  CmapCountPastTheTable,
+  CollectionWithAFontOutsideTheFile,
+  // the unsafe kerning in a subtable whose cross-stream bit is set, which
+  // FreeType 2.12 uses
+  CrossStreamUnsafeKerning,
 };
 
 const char *targetName(Target target);
