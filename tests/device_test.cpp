@@ -179,6 +179,7 @@ TEST(DeviceCheckUndecided, SaysSoAndRemovesNothing) {
             std::string::npos)
       << check.err;
   EXPECT_TRUE(std::filesystem::exists(copy)) << "the check removed " << copy;
+  std::filesystem::remove(copy);
 }
 
 // The static program runs on the ARMv5TE that Debian's armel C library and
@@ -266,12 +267,15 @@ protected:
     if (IsSkipped() || HasFatalFailure()) {
       return;
     }
-    ASSERT_FALSE(std::filesystem::exists(unpacked_)) << unpacked_;
-    std::filesystem::create_directories(unpacked_);
-    commandOutput("cd " + unpacked_ + " && " CMAKE_COMMAND " -E tar xf " +
-                  FIRSTTEST_ARM_STATIC_BUILD "/" FIRSTTEST_DEVICE_PACKAGE
-                                             ".zip");
-    ASSERT_TRUE(std::filesystem::exists(folder_ + "/firsttest.gpe"));
+    ASSERT_TRUE(std::filesystem::create_directory(unpacked_))
+        << unpacked_ << " is there already";
+    made_ = true;
+    const std::string zip =
+        FIRSTTEST_ARM_STATIC_BUILD "/" FIRSTTEST_DEVICE_PACKAGE ".zip";
+    ASSERT_TRUE(std::filesystem::exists(zip)) << "no package: " << zip;
+    commandOutput("cd " + unpacked_ + " && " CMAKE_COMMAND " -E tar xf " + zip);
+    ASSERT_TRUE(std::filesystem::exists(folder_ + "/firsttest.gpe"))
+        << zip << " holds no firsttest.gpe";
     std::filesystem::copy_file(folder_ + "/firsttest",
                                unpacked_ + "/packaged-firsttest");
     // The build's own launcher, without hooks, with the PATH it needs.
@@ -282,7 +286,12 @@ protected:
     std::filesystem::permissions(unpacked_ + "/firsttest-under-qemu",
                                  std::filesystem::perms::owner_all);
   }
-  void TearDown() override { std::filesystem::remove_all(unpacked_); }
+  // Only the folder this test made itself.
+  void TearDown() override {
+    if (made_) {
+      std::filesystem::remove_all(unpacked_);
+    }
+  }
   // The packaged program stands at its own path in the namespace; HOW
   // starts something in the package's folder, "$2".
   std::vector<std::string> start(const std::string &how) const {
@@ -296,6 +305,7 @@ protected:
   const std::string unpacked_ =
       ::testing::TempDir() + "device-package-" + std::to_string(getpid());
   const std::string folder_ = unpacked_ + "/" FIRSTTEST_DEVICE_PACKAGE;
+  bool made_ = false;
 };
 
 // How the menu, or a user at a console, may start firsttest.gpe: a

@@ -95,6 +95,13 @@ private:
     options.command = {"wine", (bin_ / "firsttest-desktop.exe").string()};
     options.env.insert(options.env.begin(),
                        {"WINEPREFIX=" FIRSTTEST_WINE_PREFIX, "WINEDEBUG=-all"});
+    // Wine keeps its server's socket below TMPDIR: the program's wine and
+    // the wineserver -k that ends it must look in the same place, or the
+    // server of a run without a display outlives it and the next run's
+    // window cannot be made.
+    if (const char *tmp = getenv("TMPDIR")) {
+      options.env.push_back(std::string("TMPDIR=") + tmp);
+    }
     options.timeoutSeconds = 60;
     process_ = std::make_unique<Process>(options);
   }
@@ -248,28 +255,53 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The package made against a prefix of DLLs (SDL.dll, SDL_ttf.dll as CI's
-// stand-in, FreeType's): its unpacked folder runs on Windows as it is.
+// stand-in, FreeType's): its unpacked folder runs on Windows as it is. The
+// build folder is FIRSTTEST_WINDOWS_DLL_BUILD, from the environment if set.
 class WindowsPackage : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    folder_ = fs::temp_directory_path() /
-              ("firsttest-package-" + std::to_string(getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    for (const auto &entry :
-         fs::directory_iterator(FIRSTTEST_WINDOWS_DLL_BUILD)) {
+    const char *set = getenv("FIRSTTEST_WINDOWS_DLL_BUILD");
+    const fs::path build = set != nullptr ? set : FIRSTTEST_WINDOWS_DLL_BUILD;
+    std::vector<fs::path> zips;
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(build, error)) {
       if (entry.path().extension() == ".zip") {
-        system(("cd " + folder_.string() + " && cmake -E tar xf " +
-                entry.path().string())
-                   .c_str());
+        zips.push_back(entry.path());
       }
     }
-    for (const auto &entry : fs::directory_iterator(folder_)) {
-      folder_ = entry.path(); // the package's one top folder
+    if (zips.size() != 1) {
+      problem_ = "want one package in " + build.string() + ", found " +
+                 std::to_string(zips.size());
+      return;
+    }
+    const fs::path folder = fs::temp_directory_path() /
+                            ("firsttest-package-" + std::to_string(getpid()));
+    if (!fs::create_directory(folder, error)) {
+      problem_ = "cannot make " + folder.string() + " afresh";
+      return;
+    }
+    unpacked_ = folder;
+    commandOutput("cd " + unpacked_.string() + " && cmake -E tar xf " +
+                  zips[0].string());
+    std::vector<fs::path> tops;
+    for (const auto &entry : fs::directory_iterator(unpacked_)) {
+      tops.push_back(entry.path());
+    }
+    if (tops.size() != 1) {
+      problem_ = zips[0].string() + " holds no one top folder";
+      return;
+    }
+    folder_ = tops[0];
+  }
+  // Only the folder the suite made itself.
+  static void TearDownTestSuite() {
+    if (!unpacked_.empty()) {
+      fs::remove_all(unpacked_);
     }
   }
-  static void TearDownTestSuite() { fs::remove_all(folder_.parent_path()); }
-  static inline fs::path folder_;
+  void SetUp() override { ASSERT_EQ(problem_, ""); }
+  static inline fs::path unpacked_, folder_;
+  static inline std::string problem_;
 };
 
 TEST_F(WindowsPackage, HoldsTheProgramItsFontAndTheDllsItNeeds) {

@@ -601,6 +601,20 @@ Process::Process(const Options &options) : options_(options) {
   std::vector<std::string> argv = options.command.empty()
                                       ? launched(programPath(options.target))
                                       : options.command;
+  // Blocked and ignored as a launcher leaves them: right before the
+  // program, after the namespace's shell, which clears the blocked signals.
+  if (!options.blockedSignals.empty() || !options.ignoredSignals.empty()) {
+    auto list = [](const std::vector<int> &signals) {
+      std::string numbers;
+      for (int signal : signals) {
+        numbers += (numbers.empty() ? "" : ",") + std::to_string(signal);
+      }
+      return numbers.empty() ? std::string("-") : numbers;
+    };
+    argv.insert(argv.begin(),
+                {toolPath("start_with_signals"), list(options.blockedSignals),
+                 list(options.ignoredSignals)});
+  }
   if (options.menu) {
     argv = withMenu(argv);
   }
@@ -638,15 +652,6 @@ Process::Process(const Options &options) : options_(options) {
         (pipe(ends) != 0 || dup2(ends[1], 2) != 2 || close(ends[0]) != 0 ||
          close(ends[1]) != 0)) {
       _exit(126);
-    }
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (int signal : options.blockedSignals) {
-      sigaddset(&blocked, signal);
-    }
-    sigprocmask(SIG_BLOCK, &blocked, nullptr);
-    for (int signal : options.ignoredSignals) {
-      ::signal(signal, SIG_IGN);
     }
     // It starts with the standard streams only, whatever this process was
     // handed.
