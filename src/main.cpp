@@ -210,13 +210,15 @@ Bytes readBytes(FILE *file, unsigned long offset, unsigned long length) {
 
 // What the check reads of the font: the first font's tables, each found as
 // FreeType finds it, the first entry of its tag that lies within the file
-// (an empty one counts as missing).
+// (an empty one counts as missing). FreeType also unpacks WOFF files, whose
+// tables the check cannot read: wrapped says it is one.
 struct FontTables {
   Bytes cmap, kern, head, maxp;
+  bool wrapped;
 };
 
 FontTables readFontTables(const char *path) {
-  FontTables tables = {kNoBytes, kNoBytes, kNoBytes, kNoBytes};
+  FontTables tables = {kNoBytes, kNoBytes, kNoBytes, kNoBytes, false};
   FILE *file = fopen(path, "rb");
   if (file == NULL) {
     return tables;
@@ -228,6 +230,8 @@ FontTables readFontTables(const char *path) {
   if (u32(header, 0) == 0x74746366) { // "ttcf": a collection
     start = u32(header, 12);
   }
+  tables.wrapped = u32(header, 0) == 0x774f4646 || // "wOFF"
+                   u32(header, 0) == 0x774f4632;   // "wOF2"
   free(const_cast<unsigned char *>(header.data));
   header =
       readBytes(file, start, start < size ? std::min(size - start, 12UL) : 0);
@@ -612,7 +616,7 @@ void LoadFont(u8 size) {
   }
   layout.unitsPerEm = u16(tables.head, 18);
   layout.glyphCount = u16(tables.maxp, 4);
-  bool safe = true;
+  bool safe = !tables.wrapped;
   for (int r = 0; safe && r < kKernReadings; ++r) {
     for (int scaledDown = 0; safe && scaledDown < 2; ++scaledDown) {
       safe = drawsSafely(layout, size, kShutdownText, layout.kerning[r],

@@ -159,6 +159,17 @@ const FontCase fontCases[] = {
     {"CollectionWithAFontOutsideTheFile",
      Font::CollectionWithAFontOutsideTheFile, false, false},
     {"CrossStreamUnsafeKerning", Font::CrossStreamUnsafeKerning, true, true},
+    // A WOFF file hides its tables from the check.
+    {"WoffUnsafeKerning", Font::WoffUnsafeKerning, true, true},
+    {"WoffInstalled", Font::WoffInstalled, true, true},
+    // The edges of the placement: a text's first glyph may start left of
+    // its origin; a glyph landing left must not reach the buffer's top row.
+    {"FirstGlyphsLeftOfTheirOrigin", Font::FirstGlyphsLeftOfTheirOrigin, false,
+     false},
+    {"KernedBackToTheTopRow", Font::SmallBackwardKerningToTheTopRow, true,
+     true},
+    {"KernedBackBelowTheTopRow", Font::SmallBackwardKerningBelowTheTopRow,
+     false, false},
 };
 
 class FontGuard

@@ -115,7 +115,9 @@ struct FontEdit {
   // How the kern table's counts lie: Pairs tells the truth.
   enum class Kern { Pairs, PastTheTable, ManyTiny, ZeroLength } kern = {};
   bool cmapCountPastTheTable = false;
-  bool collection = false; // in a TrueType collection
+  bool collection = false;     // in a TrueType collection
+  bool woff = false;           // in a WOFF file, uncompressed
+  int firstLettersBearing = 0; // the texts' first letters' left bearing
 };
 
 FontEdit fontEdit(Font font) {
@@ -157,6 +159,18 @@ FontEdit fontEdit(Font font) {
     return {.collection = true};
   case Font::CrossStreamUnsafeKerning:
     return {.kerning = -32768, .ascender = 200, .coverage = 5};
+  case Font::WoffUnsafeKerning:
+    return {.kerning = -32768, .ascender = 200, .woff = true};
+  case Font::WoffInstalled:
+    return {.woff = true};
+  case Font::FirstGlyphsLeftOfTheirOrigin:
+    return {.ascender = 200, .firstLettersBearing = -300};
+  case Font::SmallBackwardKerningToTheTopRow:
+    // The glyphs moved left reach 9 pixels up; 1500 units make an ascent of
+    // 9 pixels at 12 points, 1650 one of 10.
+    return {.kerning = -5000, .pair = "Sh", .ascender = 1500};
+  case Font::SmallBackwardKerningBelowTheTopRow:
+    return {.kerning = -5000, .pair = "Sh", .ascender = 1650};
   default:
     throw std::logic_error("not an altered font");
   }
@@ -182,7 +196,9 @@ std::string alteredFont(const FontEdit &edit) {
        {frameTexts(Target::Desktop), shutdownTexts()}) {
     texts.insert(texts.end(), more.begin(), more.end());
   }
+  std::vector<unsigned> firstLetters;
   for (const Text &text : texts) {
+    firstLetters.push_back(glyph(text.text[0]));
     for (size_t i = 0; i < text.text.size(); ++i) {
       if (text.text[i] != ' ' && text.text[i] != '\'') {
         letters.push_back(glyph(text.text[i]));
@@ -299,6 +315,11 @@ std::string alteredFont(const FontEdit &edit) {
   if (edit.notdefBearing != 0) {
     putBigEndian16(font, hmtx + 2, edit.notdefBearing);
   }
+  for (unsigned letter : firstLetters) {
+    if (edit.firstLettersBearing != 0 && letter < metrics) {
+      putBigEndian16(font, hmtx + 4 * letter + 2, edit.firstLettersBearing);
+    }
+  }
   if (edit.noApostrophe) {
     // A format 4 map with a segment for each character, for both Unicode
     // encodings.
@@ -353,6 +374,44 @@ std::string alteredFont(const FontEdit &edit) {
     putBigEndian16(collection, 14, header); // the first here
     putBigEndian16(collection, 16, 0xffff); // the second far past the end
     font = collection + font;
+  }
+  if (edit.woff) {
+    // WOFF's header and directory, then each table as it is, 4-byte
+    // aligned.
+    const int tables = half(4);
+    size_t sfntSize = 12 + 16 * size_t(tables);
+    std::string data;
+    std::string directory;
+    const size_t start = 44 + 20 * size_t(tables);
+    for (int i = 0; i < tables; ++i) {
+      const size_t at = 12 + 16 * size_t(i);
+      const size_t offset = word(at + 8), length = word(at + 12);
+      std::string entry(20, '\0');
+      entry.replace(0, 4, font, at, 4); // tag
+      const size_t moved = start + data.size();
+      putBigEndian16(entry, 4, int(moved >> 16));
+      putBigEndian16(entry, 6, int(moved & 0xffff));
+      for (size_t field : {size_t(8), size_t(12)}) { // compressed, original
+        putBigEndian16(entry, field, int(length >> 16));
+        putBigEndian16(entry, field + 2, int(length & 0xffff));
+      }
+      entry.replace(16, 4, font, at + 4, 4); // checksum
+      directory += entry;
+      data += font.substr(offset, length);
+      data.resize((data.size() + 3) & ~size_t(3), '\0');
+      sfntSize += (length + 3) & ~size_t(3);
+    }
+    std::string header(44, '\0');
+    header.replace(0, 4, "wOFF");
+    header.replace(4, 4, font, 0, 4); // the font's own version
+    const size_t total = start + data.size();
+    putBigEndian16(header, 8, int(total >> 16));
+    putBigEndian16(header, 10, int(total & 0xffff));
+    putBigEndian16(header, 12, tables);
+    putBigEndian16(header, 16, int(sfntSize >> 16));
+    putBigEndian16(header, 18, int(sfntSize & 0xffff));
+    putBigEndian16(header, 20, 1); // version 1.0
+    font = header + directory + data;
   }
   return font;
 }

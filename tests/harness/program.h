@@ -63,6 +63,19 @@ enum class Font {
   // the unsafe kerning in a subtable whose cross-stream bit is set, which
   // FreeType 2.12 uses
   CrossStreamUnsafeKerning,
+  // the unsafe kerning, and the shipped font, as WOFF files (uncompressed),
+  // which Debian's FreeType unpacks and the GP2X's cannot read
+  WoffUnsafeKerning,
+  WoffInstalled,
+  // the texts' first letters start 300 units left of their origin, as
+  // italic fonts' may, with the low ascender: SDL_ttf moves the text right
+  // for its first glyph, so it is drawn safely
+  FirstGlyphsLeftOfTheirOrigin,
+  // "Sh" kerned back 5000 units, with an ascender that puts the top of the
+  // glyphs it moves left exactly on the text buffer's first row, or one row
+  // below it
+  SmallBackwardKerningToTheTopRow,
+  SmallBackwardKerningBelowTheTopRow,
 };
 
 const char *targetName(Target target);
