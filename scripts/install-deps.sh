@@ -7,7 +7,9 @@
 #   run-arm  run, plus the ARM cross compiler and qemu-arm
 #   bench    build, plus the ARM cross compiler and qemu-arm
 #   windows  build, plus MinGW-w64 and what builds Debian's source packages
-#   test     windows, plus what the tests use: Xvfb, xdotool, ImageMagick,
+#   fuzz     build, plus clang with libFuzzer, fontTools and DejaVu, for the
+#            font fuzzers and their seeds
+#   test     windows and fuzz, plus what the tests use: Xvfb, xdotool, ImageMagick,
 #            sdl12-compat, the ARM cross compiler, qemu-arm, Wine,
 #            Valgrind and busybox (a GP2X firmware's shell)
 # Needs root for apt-get; uses sudo when not root.
@@ -16,16 +18,18 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-ttf2.0-dev
   fonts-liberation2 libgtest-dev libx11-dev libfreetype-dev)
 windows=(g++-mingw-w64-x86-64 dpkg-dev make)
+fuzz=(clang libclang-rt-14-dev python3-fonttools fonts-dejavu-core dpkg-dev zlib1g-dev)
 case "${1:-build}" in
 build) ;;
 run) packages+=(xvfb xauth xdotool imagemagick) ;;
 run-arm) packages+=(xvfb xauth xdotool imagemagick g++-arm-linux-gnueabi qemu-user) ;;
 bench) packages+=(g++-arm-linux-gnueabi qemu-user valgrind dpkg-dev xz-utils) ;;
 windows) packages+=("${windows[@]}") ;;
-test) packages+=("${windows[@]}" xvfb xdotool imagemagick libsdl1.2-compat busybox
+fuzz) packages+=("${fuzz[@]}") ;;
+test) packages+=("${windows[@]}" "${fuzz[@]}" xvfb xdotool imagemagick libsdl1.2-compat busybox
   g++-arm-linux-gnueabi qemu-user wine wine64 valgrind) ;;
 *)
-  echo "usage: $0 [build|run|run-arm|bench|windows|test]" >&2
+  echo "usage: $0 [build|run|run-arm|bench|windows|fuzz|test]" >&2
   exit 2
   ;;
 esac

@@ -430,6 +430,8 @@ TTF_Font *testFont() {
 
 } // namespace
 
+std::string fixtureFont(Font font) { return alteredFont(fontEdit(font)); }
+
 const char *targetName(Target target) {
   return target == Target::Handheld ? "handheld" : "desktop";
 }

@@ -78,6 +78,9 @@ enum class Font {
   SmallBackwardKerningBelowTheTopRow,
 };
 
+// The bytes of one of Font's altered kinds.
+std::string fixtureFont(Font font);
+
 const char *targetName(Target target);
 void PrintTo(Target target, std::ostream *out);
 

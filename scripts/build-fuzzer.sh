@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the font fuzzers (tests/fuzz) in build/fuzz: FreeType from Debian's
+# source with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's
+# coverage, in build/fuzz-deps/freetype (cached until this script or the
+# source changes), then the fuzz preset with clang.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib/steps.sh
+
+scripts/install-deps.sh fuzz
+deps=$PWD/build/fuzz-deps
+prefix=$deps/freetype work=$deps/work log=$deps/build.log
+debian_sources freetype
+stamp=$(cache_stamp freetype "$0" scripts/lib/steps.sh)
+if is_cached "$prefix" "$stamp"; then
+  echo "==> instrumented FreeType: $prefix (cached)"
+else
+  rm -rf "$prefix" "$work" "$log"
+  mkdir -p "$work"
+  (
+    export CC=clang
+    export CFLAGS="-O1 -g -fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer"
+    build_source "$log" freetype "FreeType with the sanitizers" "$work" \
+      --prefix="$prefix" --enable-static --disable-shared --with-zlib=yes \
+      --without-bzip2 --without-png --without-harfbuzz --without-brotli
+  )
+  rm -rf "$work"
+  echo "$stamp" >"$prefix/.complete"
+  echo "==> instrumented FreeType: $prefix"
+fi
+options=()
+if [[ "${CI:-}" == true ]]; then
+  options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+fi
+step "$log" "configuring build/fuzz (log: $log)" cmake --preset fuzz "${options[@]}"
+step "$log" "building the font fuzzers" cmake --build --preset fuzz -j "$(nproc)"

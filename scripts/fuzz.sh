@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs a campaign of both font fuzzers side by side for SECONDS (default
+# 600), from their seeds and what earlier campaigns kept in
+# build/fuzz-campaign, and prints its figures: inputs run, inputs a second,
+# coverage, and the inputs that failed, which stay in
+# build/fuzz-campaign/TARGET/findings.
+#   scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-600}
+if [[ ! $seconds =~ ^[0-9]+$ ]]; then
+  echo "usage: $0 [SECONDS]" >&2
+  exit 2
+fi
+
+scripts/build-fuzzer.sh
+dictionary=$PWD/tests/fuzz/font.dict
+fuzz=$PWD/build/fuzz/tests/fuzz
+campaign=$PWD/build/fuzz-campaign
+targets=(handheld desktop)
+pids=()
+for target in "${targets[@]}"; do
+  mkdir -p "$campaign/$target/data" "$campaign/$target/corpus" "$campaign/$target/findings"
+  echo "==> fuzzing with the $target's texts for $seconds s (log: $campaign/$target.log)"
+  (cd "$campaign/$target" && exec "$fuzz/font_fuzzer_$target" -timeout=10 -rss_limit_mb=4096 \
+    -max_total_time="$seconds" -print_final_stats=1 -dict="$dictionary" \
+    -artifact_prefix="$campaign/$target/findings/" corpus "$fuzz/seeds") >"$campaign/$target.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in "${!targets[@]}"; do
+  wait "${pids[$i]}" || failed=1
+done
+
+for target in "${targets[@]}"; do
+  log=$campaign/$target.log
+  stat() { sed -n "s/^stat::$1: *//p" "$log"; }
+  coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' "$log" | tail -n 1)
+  echo "$target: $(stat number_of_executed_units) inputs, $(stat average_exec_per_sec) a second," \
+    "$coverage; findings: $(ls "$campaign/$target/findings" | wc -l)"
+  ls "$campaign/$target/findings" | sed "s|^|  $campaign/$target/findings/|"
+done
+exit "$failed"
