@@ -1,0 +1,78 @@
+// How long the program's font check takes for a font, beside what SDL_ttf
+// takes to open it, the start-up's other share that grows with the font:
+//   font_check_bench_TARGET FONT [RUNS]
+// LoadFont opens the font and checks it; the check's time is the rest.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#define main firsttest_main
+#include "../src/main.cpp"
+#undef main
+
+namespace {
+
+template <typename Step> double medianMilliseconds(int runs, Step step) {
+  std::vector<double> times;
+  for (int run = 0; run < runs; ++run) {
+    const auto started = std::chrono::steady_clock::now();
+    step();
+    times.push_back(std::chrono::duration<double, std::milli>(
+                        std::chrono::steady_clock::now() - started)
+                        .count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2 || argc > 3) {
+    fprintf(stderr, "usage: %s FONT [RUNS]\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path fontFile = std::filesystem::absolute(argv[1]);
+  const int runs = argc == 3 ? std::max(1, atoi(argv[2])) : 20;
+  // The font at ./data/arial.ttf, in a folder of our own.
+  std::string folder =
+      (std::filesystem::temp_directory_path() / "font-check-bench-XXXXXX")
+          .string();
+  if (mkdtemp(folder.data()) == nullptr || chdir(folder.c_str()) != 0) {
+    perror("mkdtemp");
+    return 2;
+  }
+  std::filesystem::create_directory("data");
+  std::filesystem::create_symlink(fontFile, "data/arial.ttf");
+  TTF_Init();
+  const double open = medianMilliseconds(runs, [] {
+    TTF_Font *opened = TTF_OpenFont(kFontPath, kFontSize);
+    if (opened != NULL) {
+      TTF_CloseFont(opened);
+    }
+  });
+  bool accepted = false;
+  const double load = medianMilliseconds(runs, [&accepted] {
+    LoadFont(kFontSize);
+    accepted = font != NULL;
+    if (font != NULL) {
+      TTF_CloseFont(font);
+      font = NULL;
+    }
+  });
+  TTF_Quit();
+  std::filesystem::remove("data/arial.ttf");
+  std::filesystem::remove("data");
+  chdir("/");
+  std::filesystem::remove(folder);
+  printf("%s (%ju bytes): TTF_OpenFont %.2f ms, LoadFont %.2f ms, so the "
+         "check %.2f ms; %s\n",
+         fontFile.filename().c_str(),
+         static_cast<uintmax_t>(std::filesystem::file_size(fontFile)), open,
+         load, load - open, accepted ? "accepted" : "refused");
+  return 0;
+}
