@@ -1,7 +1,8 @@
 // How long the program's font check takes for a font, beside what SDL_ttf
 // takes to open it, the start-up's other share that grows with the font:
 //   font_check_bench_TARGET FONT [RUNS]
-// LoadFont opens the font and checks it; the check's time is the rest.
+// LoadFont opens the font and checks it; the check's time is the rest,
+// the medians of runs taken in turns.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,17 +17,35 @@
 
 namespace {
 
-template <typename Step> double medianMilliseconds(int runs, Step step) {
-  std::vector<double> times;
-  for (int run = 0; run < runs; ++run) {
-    const auto started = std::chrono::steady_clock::now();
-    step();
-    times.push_back(std::chrono::duration<double, std::milli>(
-                        std::chrono::steady_clock::now() - started)
-                        .count());
-  }
+double milliseconds(void (*step)()) {
+  const auto started = std::chrono::steady_clock::now();
+  step();
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now() - started)
+      .count();
+}
+
+double median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
+}
+
+void openAndClose() {
+  TTF_Font *opened = TTF_OpenFont(kFontPath, kFontSize);
+  if (opened != NULL) {
+    TTF_CloseFont(opened);
+  }
+}
+
+bool accepted = false;
+
+void loadAndClose() {
+  LoadFont(kFontSize);
+  accepted = font != NULL;
+  if (font != NULL) {
+    TTF_CloseFont(font);
+    font = NULL;
+  }
 }
 
 } // namespace
@@ -49,21 +68,13 @@ int main(int argc, char **argv) {
   std::filesystem::create_directory("data");
   std::filesystem::create_symlink(fontFile, "data/arial.ttf");
   TTF_Init();
-  const double open = medianMilliseconds(runs, [] {
-    TTF_Font *opened = TTF_OpenFont(kFontPath, kFontSize);
-    if (opened != NULL) {
-      TTF_CloseFont(opened);
-    }
-  });
-  bool accepted = false;
-  const double load = medianMilliseconds(runs, [&accepted] {
-    LoadFont(kFontSize);
-    accepted = font != NULL;
-    if (font != NULL) {
-      TTF_CloseFont(font);
-      font = NULL;
-    }
-  });
+  // In turns, so that both meet the same caches.
+  std::vector<double> opens, loads;
+  for (int run = 0; run < runs; ++run) {
+    opens.push_back(milliseconds(openAndClose));
+    loads.push_back(milliseconds(loadAndClose));
+  }
+  const double open = median(opens), load = median(loads);
   TTF_Quit();
   std::filesystem::remove("data/arial.ttf");
   std::filesystem::remove("data");
