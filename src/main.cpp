@@ -561,12 +561,18 @@ struct FontLayout {
   unsigned glyphCount;
 };
 
+// SDL_ttf renders and keeps each glyph's bitmap whole, and a text's buffer
+// as large as the text: a font whose glyphs span thousands of pixels takes
+// gigabytes (the GP2X has 64 MB). No glyph and no text of a sound font
+// comes near sixteen screens.
+const long kMostPixels = 16L * kScreenWidth * kScreenHeight;
+
 bool drawsSafely(const FontLayout &layout, u8 size, const char *text,
                  const KernReading &kerning, bool scaledDown) {
   int width = 0;
   int height = 0;
   if (TTF_SizeText(font, text, &width, &height) != 0 || width <= 0 ||
-      height <= 0) {
+      height <= 0 || long(width) * height > kMostPixels) {
     return false;
   }
   const bool readable = layout.map.format != kUnreadable;
@@ -575,7 +581,8 @@ bool drawsSafely(const FontLayout &layout, u8 size, const char *text,
   for (const char *c = text; *c != '\0'; ++c) {
     const Uint8 ch = static_cast<Uint8>(*c);
     int minx, maxx, miny, maxy, advance;
-    if (TTF_GlyphMetrics(font, ch, &minx, &maxx, &miny, &maxy, &advance) != 0) {
+    if (TTF_GlyphMetrics(font, ch, &minx, &maxx, &miny, &maxy, &advance) != 0 ||
+        (long(maxx) - minx) * (long(maxy) - miny) > kMostPixels) {
       return false;
     }
     const unsigned glyph =
@@ -604,11 +611,14 @@ bool drawsSafely(const FontLayout &layout, u8 size, const char *text,
 // A font that SDL_ttf cannot draw the program's texts with counts as one
 // that cannot be loaded.
 void LoadFont(u8 size) {
-  font = TTF_OpenFont(kFontPath, size);
+  FontTables tables = readFontTables(kFontPath);
+  // A WOFF file is not opened at all: its tables are out of the check's
+  // sight, and Debian's FreeType leaks memory on a broken one.
+  font = tables.wrapped ? NULL : TTF_OpenFont(kFontPath, size);
   if (font == NULL) {
+    freeFontTables(tables);
     return;
   }
-  FontTables tables = readFontTables(kFontPath);
   FontLayout layout;
   layout.map = chosenMap(tables.cmap);
   for (int r = 0; r < kKernReadings; ++r) {
@@ -616,7 +626,7 @@ void LoadFont(u8 size) {
   }
   layout.unitsPerEm = u16(tables.head, 18);
   layout.glyphCount = u16(tables.maxp, 4);
-  bool safe = !tables.wrapped;
+  bool safe = true;
   for (int r = 0; safe && r < kKernReadings; ++r) {
     for (int scaledDown = 0; safe && scaledDown < 2; ++scaledDown) {
       safe = drawsSafely(layout, size, kShutdownText, layout.kerning[r],

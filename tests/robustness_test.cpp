@@ -170,6 +170,9 @@ const FontCase fontCases[] = {
      true},
     {"KernedBackBelowTheTopRow", Font::SmallBackwardKerningBelowTheTopRow,
      false, false},
+    // Glyphs and texts far larger than the screen, which SDL_ttf would take
+    // hundreds of megabytes for.
+    {"HugeGlyphs", Font::HugeGlyphs, true, true},
 };
 
 class FontGuard

@@ -14,7 +14,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   for (int kind = int(Font::UnsafeKerning);
-       kind <= int(Font::SmallBackwardKerningBelowTheTopRow); ++kind) {
+       kind <= int(Font::HugeGlyphs); ++kind) {
     const std::string path =
         std::string(argv[1]) + "/fixture-" + std::to_string(kind) + ".ttf";
     std::ofstream file(path, std::ios::binary);

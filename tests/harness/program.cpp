@@ -118,6 +118,7 @@ struct FontEdit {
   bool collection = false;     // in a TrueType collection
   bool woff = false;           // in a WOFF file, uncompressed
   int firstLettersBearing = 0; // the texts' first letters' left bearing
+  int unitsPerEm = 0;          // head's, if not 0
 };
 
 FontEdit fontEdit(Font font) {
@@ -171,6 +172,8 @@ FontEdit fontEdit(Font font) {
     return {.kerning = -5000, .pair = "Sh", .ascender = 1500};
   case Font::SmallBackwardKerningBelowTheTopRow:
     return {.kerning = -5000, .pair = "Sh", .ascender = 1650};
+  case Font::HugeGlyphs:
+    return {.unitsPerEm = 16};
   default:
     throw std::logic_error("not an altered font");
   }
@@ -353,6 +356,9 @@ std::string alteredFont(const FontEdit &edit) {
       putBigEndian16(map, at + 16 + 4 * segments + 2 * i, delta); // delta
     }
     moveToEnd("cmap", map);
+  }
+  if (edit.unitsPerEm != 0) {
+    putBigEndian16(font, table("head") + 18, edit.unitsPerEm);
   }
   if (edit.cmapCountPastTheTable) {
     putBigEndian16(font, table("cmap") + 2, 0xffff);

@@ -76,6 +76,10 @@ enum class Font {
   // below it
   SmallBackwardKerningToTheTopRow,
   SmallBackwardKerningBelowTheTopRow,
+  // 16 units to the em, so that every glyph is some thousand pixels tall at
+  // 12 points, as a font the fuzzer found has them: SDL_ttf would take
+  // hundreds of megabytes for its texts
+  HugeGlyphs,
 };
 
 // The bytes of one of Font's altered kinds.
