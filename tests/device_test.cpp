@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
@@ -23,9 +24,6 @@ const std::string kStaticHooked =
     FIRSTTEST_ARM_STATIC_BUILD "/tests/firsttest-hooked";
 
 const std::string kFixtures = FIRSTTEST_FIXTURES "/";
-// binutils 2.16's objdump, which shows no mapping symbols, as the post-link
-// check of a real GP2X toolchain gets it.
-const std::string kBlindObjdump = FIRSTTEST_BLIND_OBJDUMP;
 
 struct Binary {
   std::string name;
@@ -34,14 +32,12 @@ struct Binary {
   int checkStatus;
   std::vector<std::string> reasons; // what the check says, in part
   std::vector<std::string> notSaid;
-  int onArmv4tStatus;       // under qemu-arm -cpu ti925t, an ARMv4T
-  std::string objdump = {}; // the check's OBJDUMP, if not its own choice
+  int onArmv4tStatus; // under qemu-arm -cpu ti925t, an ARMv4T
 };
 
 void PrintTo(const Binary &row, std::ostream *out) { *out << row.name; }
 
-// Each old-ABI fixture as a GP2X program ships (stripped), and unstripped
-// with an objdump that shows no mapping symbols and with the check's own.
+// Each old-ABI fixture as a GP2X program ships (stripped), and unstripped.
 std::vector<Binary> oldAbiRows(const std::string &name, const std::string &file,
                                int checkStatus,
                                const std::vector<std::string> &reasons,
@@ -56,23 +52,7 @@ std::vector<Binary> oldAbiRows(const std::string &name, const std::string &file,
        reasons,
        notSaid,
        onArmv4tStatus},
-      {name + "StrippedWithAnObjdumpBlindToMappingSymbols",
-       path + ".stripped",
-       {},
-       checkStatus,
-       reasons,
-       notSaid,
-       onArmv4tStatus,
-       kBlindObjdump},
       {name, path, {}, checkStatus, reasons, notSaid, onArmv4tStatus},
-      {name + "WithAnObjdumpBlindToMappingSymbols",
-       path,
-       {},
-       checkStatus,
-       reasons,
-       notSaid,
-       onArmv4tStatus,
-       kBlindObjdump},
   };
 }
 
@@ -128,11 +108,7 @@ class DeviceCheck : public ::testing::TestWithParam<Binary> {};
 
 TEST_P(DeviceCheck, AgreesWithAnArmv4tCpu) {
   const Binary &binary = GetParam();
-  std::vector<std::string> command = {kCheck, binary.path};
-  if (!binary.objdump.empty()) {
-    command.insert(command.begin(), {"env", "OBJDUMP=" + binary.objdump});
-  }
-  Result check = run({.frames = false, .command = command});
+  Result check = run({.frames = false, .command = {kCheck, binary.path}});
   EXPECT_EQ(check.status, binary.checkStatus) << check.out << check.err;
   if (binary.checkStatus == 0) {
     EXPECT_EQ(check.out,
@@ -159,6 +135,417 @@ TEST_P(DeviceCheck, AgreesWithAnArmv4tCpu) {
 
 INSTANTIATE_TEST_SUITE_P(, DeviceCheck, ::testing::ValuesIn(binaries()),
                          RowNamed());
+
+// Old-ABI programs built here, in a folder of the test's own, each with its
+// symbols and stripped as GP2X programs ship.
+class BuiltFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    folder_ = ::testing::TempDir() + "device-fixture-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_.data()), nullptr) << folder_;
+    made_ = true;
+  }
+  void TearDown() override {
+    if (made_) {
+      std::filesystem::remove_all(folder_);
+    }
+  }
+  // Builds SOURCE (in tests/fixtures) with DEFINES into NAME and
+  // NAME.stripped; returns NAME's path.
+  std::string build(const std::string &source, const std::string &name,
+                    const std::vector<std::string> &defines) {
+    const std::string out = folder_ + "/" + name;
+    std::vector<std::string> command = {
+        FIRSTTEST_ARM_GCC,
+        "-march=armv4t",
+        "-nostdlib",
+        "-static",
+        "-Wa,-meabi=gnu",
+        "-Wa,-mfpu=fpa",
+        "-o",
+        out,
+        FIRSTTEST_SOURCE_DIR "/tests/fixtures/" + source};
+    command.insert(command.end(), defines.begin(), defines.end());
+    Result built = run({.frames = false, .command = command});
+    EXPECT_EQ(built.status, 0) << built.err;
+    Result stripped =
+        run({.frames = false,
+             .command = {FIRSTTEST_ARM_STRIP, "-o", out + ".stripped", out}});
+    EXPECT_EQ(stripped.status, 0) << stripped.err;
+    return out;
+  }
+  // The check's verdict and what an ARMv4T makes of the program.
+  struct Verdict {
+    Result check, onArmv4t;
+  };
+  Verdict judge(const std::string &path) {
+    return {
+        run({.frames = false, .command = {kCheck, path}}),
+        run({.frames = false, .command = {QEMU_ARM, "-cpu", "ti925t", path}})};
+  }
+  std::string folder_;
+  bool made_ = false;
+};
+
+// One instruction word, run or kept as data (tests/fixtures/
+// one_instruction.S): the check refuses every encoding the ARMv4T lacks
+// where it runs, naming it, and accepts the same bits as data. An ARMv4T
+// (qemu-arm -cpu ti925t) dies of it where it runs, but for what qemu
+// carries out although the ARMv4T leaves it UNPREDICTABLE or undefined
+// (ldrht, strht, ldc2 and mcr2 with the NV condition, cbz, it), and FPA,
+// which qemu does not emulate and the GP2X's Linux does.
+struct Encoding {
+  const char *name;
+  unsigned word;
+  bool diesOnArmv4t;
+  bool armv4t = false; // an ARMv4T instruction, which the check accepts
+};
+
+void PrintTo(const Encoding &row, std::ostream *out) { *out << row.name; }
+
+// Every ARMv5 to ARMv8 instruction (ARM state), as binutils encodes them,
+// and ARMv4T's own beside them.
+const Encoding armEncodings[] = {
+    {"clz r0, r1", 0xe16f0f11, true},
+    {"blx r2", 0xe12fff32, true},
+    {"ldrd r0, [r2]", 0xe1c200d0, true},
+    {"strd r0, [r2]", 0xe1c200f0, true},
+    {"pld [r0]", 0xf5d0f000, true},
+    {"bkpt 0x0000", 0xe1200070, true},
+    {"qadd r0, r1, r2", 0xe1020051, true},
+    {"qdsub r0, r1, r2", 0xe1620051, true},
+    {"smlabb r0, r1, r2, r3", 0xe1003281, true},
+    {"smulwb r0, r1, r2", 0xe12002a1, true},
+    {"smlalbb r0, r1, r2, r3", 0xe1410382, true},
+    {"mcrr 7, 0, r0, r1, cr2", 0xec410702, true},
+    {"ldrex r0, [r1]", 0xe1910f9f, true},
+    {"strex r0, r1, [r2]", 0xe1820f91, true},
+    {"ldrexd r0, [r2]", 0xe1b20f9f, true},
+    {"clrex", 0xf57ff01f, true},
+    {"rev r0, r1", 0xe6bf0f31, true},
+    {"rbit r0, r1", 0xe6ff0f31, true},
+    {"sxtb r0, r1", 0xe6af0071, true},
+    {"uxtab r0, r1, r2", 0xe6e10072, true},
+    {"sel r0, r1, r2", 0xe6810fb2, true},
+    {"ssat r0, #8, r1", 0xe6a70011, true},
+    {"usat16 r0, #8, r1", 0xe6e80f31, true},
+    {"pkhbt r0, r1, r2", 0xe6810012, true},
+    {"smuad r0, r1, r2", 0xe700f211, true},
+    {"smlsd r0, r1, r2, r3", 0xe7003251, true},
+    {"smlsld r0, r1, r2, r3", 0xe7410352, true},
+    {"smmul r0, r1, r2", 0xe750f211, true},
+    {"qadd8 r0, r1, r2", 0xe6210f92, true},
+    {"qsub16 r0, r1, r2", 0xe6210f72, true},
+    {"qasx r0, r1, r2", 0xe6210f32, true},
+    {"uhadd8 r0, r1, r2", 0xe6710f92, true},
+    {"usad8 r0, r1, r2", 0xe780f211, true},
+    {"umaal r0, r1, r2, r3", 0xe0410392, true},
+    {"mls r0, r1, r2, r3", 0xe0603291, true},
+    {"movw r0, #4660", 0xe3010234, true},
+    {"movt r0, #4660", 0xe3410234, true},
+    {"bfi r0, r1, #4, #8", 0xe7cb0211, true},
+    {"bfc r0, #4, #8", 0xe7cb021f, true},
+    {"ubfx r0, r1, #4, #8", 0xe7e70251, true},
+    {"sbfx r0, r1, #4, #8", 0xe7a70251, true},
+    {"sdiv r0, r1, r2", 0xe710f211, true},
+    {"udiv r0, r1, r2", 0xe730f211, true},
+    {"dmb ish", 0xf57ff05b, true},
+    {"dsb sy", 0xf57ff04f, true},
+    {"isb sy", 0xf57ff06f, true},
+    {"ldrht r0, [r1], #2", 0xe0f100b2, false},
+    {"strht r0, [r1], #2", 0xe0e100b2, false},
+    {"smc 0", 0xe1600070, true},
+    {"hvc 0", 0xe1400070, true},
+    {"eret", 0xe160006e, true},
+    {"udf #0", 0xe7f000f0, true},
+    {"crc32b r0, r1, r2", 0xe1010042, true},
+    {"lda r0, [r1]", 0xe1910c9f, true},
+    {"stl r0, [r1]", 0xe181fc90, true},
+    {"ldaex r0, [r1]", 0xe1910e9f, true},
+    {"vadd.f32 s0, s1, s2", 0xee300a81, true},
+    {"vldr d0, [r0]", 0xed900b00, true},
+    {"vmov r0, s0", 0xee100a10, true},
+    {"vmrs r0, fpscr", 0xeef10a10, true},
+    {"vadd.i32 q0, q1, q2", 0xf2220844, true},
+    {"vld1.8 {d0}, [r0]", 0xf420070f, true},
+    {"aese.8 q0, q1", 0xf3b00302, true},
+    {"sha1h.32 q0, q1", 0xf3b902c2, true},
+    {"setend be", 0xf1010200, true},
+    {"cpsie i", 0xf1080080, true},
+    {"srsdb sp!, #19", 0xf96d0513, true},
+    {"rfeia r0", 0xf8900a00, true},
+    {"ldc2 1, cr0, [r0]", 0xfd900100, false},
+    {"mcr2 1, 0, r0, cr0, cr0, {0}", 0xfe000110, false},
+    {"mrc 15, 0, r0, cr13, cr0, {3}", 0xee1d0f70, true},
+    {"bxj r0", 0xe12fff20, true},
+    {"blx 120 <.text+0x120>", 0xfafffffe, true},
+    {"mov r0, r0", 0xe1a00000, false, true},
+    {"umull r0, r1, r2, r3", 0xe0810392, false, true},
+    {"msr cpsr_f, #0", 0xe328f000, false, true},
+    {"msr cpsr_c, #1 (the ARMv6K hint yield)", 0xe320f001, false, true},
+    {"adfd f0, f0, f0 (FPA)", 0xee000180, true, true},
+};
+
+// Thumb-2's 32-bit forms and ARMv5 and later's 16-bit ones (each before
+// mov r8, r8), and ARMv4T's own: bl, mov r8, r8, push and pop.
+const Encoding thumbEncodings[] = {
+    {"add.w", 0xeb000000, true},
+    {"ldr.w", 0xf8d10004, true},
+    {"push.w", 0xe92d0110, true},
+    {"b.w", 0xf000b800, true},
+    {"clz (Thumb-2)", 0xfab1f081, true},
+    {"mov.w", 0xf04f0001, true},
+    {"ldrd (Thumb-2)", 0xe9d20100, true},
+    {"sxtb", 0xb24846c0, true},
+    {"rev", 0xba0846c0, true},
+    {"cbz", 0xb10046c0, false},
+    {"it", 0xbf0846c0, false},
+    {"bkpt", 0xbe0046c0, true},
+    {"blx r1", 0x478846c0, true},
+    {"cpsie", 0xb66246c0, true},
+    {"udf", 0xde0046c0, true},
+    {"bl", 0xf000f800, false, true},
+    {"mov r8, r8", 0x46c046c0, false, true},
+    {"push, pop", 0xb401bc01, false, true},
+};
+
+class EncodingCheck
+    : public BuiltFixture,
+      public ::testing::WithParamInterface<std::tuple<bool, Encoding>> {};
+
+TEST_P(EncodingCheck, RefusesWhatTheArmv4tLacksWhereItRuns) {
+  auto [thumb, encoding] = GetParam();
+  char word[16];
+  snprintf(word, sizeof word, "0x%08x", encoding.word);
+  std::vector<std::string> defines = {std::string("-DWORD=") + word};
+  if (thumb) {
+    defines.push_back("-DTHUMB");
+  }
+  const std::string run = build("one_instruction.S", "run", defines);
+  defines.push_back("-DAS_DATA");
+  const std::string kept = build("one_instruction.S", "kept", defines);
+  for (const std::string &path : {run, run + ".stripped"}) {
+    Verdict verdict = judge(path);
+    EXPECT_EQ(verdict.check.status, encoding.armv4t ? 0 : 1)
+        << path << ": " << verdict.check.err;
+    if (!encoding.armv4t) {
+      EXPECT_NE(verdict.check.err.find("newer than the ARM920T's ARMv4T"),
+                std::string::npos)
+          << verdict.check.err;
+    }
+    EXPECT_EQ(verdict.onArmv4t.status >= 128, encoding.diesOnArmv4t)
+        << path << " on an ARMv4T: " << verdict.onArmv4t.summary();
+  }
+  for (const std::string &path : {kept, kept + ".stripped"}) {
+    Verdict verdict = judge(path);
+    EXPECT_EQ(verdict.check.status, 0) << path << ": " << verdict.check.err;
+    EXPECT_EQ(verdict.onArmv4t.status, 0) << verdict.onArmv4t.summary();
+  }
+}
+
+std::string encodingName(const std::tuple<bool, Encoding> &param) {
+  std::string name = std::string(std::get<0>(param) ? "Thumb_" : "Arm_") +
+                     std::get<1>(param).name;
+  for (char &c : name) {
+    if (!isalnum(static_cast<unsigned char>(c))) {
+      c = '_';
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arm, EncodingCheck,
+                         ::testing::Combine(::testing::Values(false),
+                                            ::testing::ValuesIn(armEncodings)),
+                         [](const auto &info) {
+                           return encodingName(info.param) + "_" +
+                                  std::to_string(info.index);
+                         });
+INSTANTIATE_TEST_SUITE_P(
+    Thumb, EncodingCheck,
+    ::testing::Combine(::testing::Values(true),
+                       ::testing::ValuesIn(thumbEncodings)),
+    [](const auto &info) {
+      return encodingName(info.param) + "_" + std::to_string(info.index);
+    });
+
+// Code that a stripped copy shows only to a walk that follows what the
+// program does (tests/fixtures/code_walk.S), each running clz there, and
+// each also built with plain ARMv4T instead: refused where clz runs and
+// the ARMv4T dies of it, accepted where it does not, with and without
+// symbols; the words after each exit read as ARMv5 but never run.
+struct Walk {
+  const char *name;
+  const char *define;
+};
+
+void PrintTo(const Walk &row, std::ostream *out) { *out << row.name; }
+
+const Walk walks[] = {
+    {"AdrMadeAddressCalledByBx", "-DADR_BX"},
+    {"ReturnAddressMadeByAddLrPc", "-DADD_LR_PC"},
+    {"JumpByAddPcPcRn", "-DADD_PC_PC"},
+    {"ThumbEnteredFromAnOddLoadedAddress", "-DTHUMB_LOADED"},
+    {"AfterACodeSectionOfThreeBytes", "-DODD_SECTION"},
+    {"ExecutedWordTheAssemblerMarksAsData", "-DAS_WORD"},
+};
+
+class CodeWalk : public BuiltFixture,
+                 public ::testing::WithParamInterface<Walk> {};
+
+TEST_P(CodeWalk, FindsTheCodeThatRuns) {
+  const Walk &walk = GetParam();
+  const bool asWord = std::string(walk.define) == "-DAS_WORD";
+  const std::string source = asWord ? "one_instruction.S" : "code_walk.S";
+  const std::string newer =
+      build(source, "newer", {walk.define, "-DWORD=0xe16f0f10"});
+  const std::string v4t =
+      build(source, "v4t", {walk.define, "-DV4T_ONLY", "-DWORD=0xe1a00000"});
+  for (const std::string &path : {newer, newer + ".stripped"}) {
+    Verdict verdict = judge(path);
+    EXPECT_EQ(verdict.check.status, 1) << path << ": " << verdict.check.err;
+    EXPECT_GE(verdict.onArmv4t.status, 128) << verdict.onArmv4t.summary();
+  }
+  for (const std::string &path : {v4t, v4t + ".stripped"}) {
+    Verdict verdict = judge(path);
+    EXPECT_EQ(verdict.check.status, 0) << path << ": " << verdict.check.err;
+    EXPECT_EQ(verdict.onArmv4t.status, 0) << verdict.onArmv4t.summary();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, CodeWalk, ::testing::ValuesIn(walks), RowNamed());
+
+// What the check cannot do ends in status 2, "not checked", with the
+// reason, and --delete-if-rejected leaves the file as it was: a missing
+// readelf, and headers that do not add up (a code section running 16 MiB
+// or 2 GiB past the file's end, section headers past it), each said
+// within seconds. A missing objdump changes nothing: the check needs none.
+struct Undecidable {
+  const char *name;
+  std::vector<std::string> env;
+  long sectionGrowth;      // bytes added to the code section's size
+  long sectionHeaderShift; // ... or to where the section headers are
+  std::string said;
+  int status = 2;
+};
+
+void PrintTo(const Undecidable &row, std::ostream *out) { *out << row.name; }
+
+const Undecidable undecidables[] = {
+    {"NoReadelf",
+     {"READELF=/nonexistent/readelf"},
+     0,
+     0,
+     "there is no /nonexistent/readelf, so it was not checked"},
+    {"CodeSection16MiBPastTheEnd", {}, 16L << 20, 0, "lies outside the file"},
+    {"CodeSection2GiBPastTheEnd", {}, 2L << 30, 0, "lies outside the file"},
+    {"SectionHeadersPastTheEnd",
+     {},
+     0,
+     1L << 20,
+     "its section headers do not add up"},
+    {"NoObjdump",
+     {"OBJDUMP=/nonexistent/objdump"},
+     0,
+     0,
+     "newer than the ARM920T's ARMv4T: clz (1)",
+     1},
+};
+
+class DeviceCheckUndecidable
+    : public BuiltFixture,
+      public ::testing::WithParamInterface<Undecidable> {};
+
+TEST_P(DeviceCheckUndecidable, SaysSoAndLeavesTheFileAsItWas) {
+  const Undecidable &row = GetParam();
+  const std::string path = build("literal_pool_armv4t.S", "clz", {"-DCLZ"});
+  if (row.sectionGrowth != 0 || row.sectionHeaderShift != 0) {
+    std::fstream elf(path, std::ios::in | std::ios::out | std::ios::binary);
+    auto field = [&](long at) {
+      unsigned char b[4];
+      elf.seekg(at);
+      elf.read(reinterpret_cast<char *>(b), 4);
+      return unsigned(b[0]) | unsigned(b[1]) << 8 | unsigned(b[2]) << 16 |
+             unsigned(b[3]) << 24;
+    };
+    auto setField = [&](long at, unsigned value) {
+      const char b[4] = {char(value), char(value >> 8), char(value >> 16),
+                         char(value >> 24)};
+      elf.seekp(at);
+      elf.write(b, 4);
+    };
+    const unsigned shoff = field(0x20);
+    if (row.sectionHeaderShift != 0) {
+      setField(0x20, shoff + unsigned(row.sectionHeaderShift));
+    }
+    // The first section with code: flags executable and allocated.
+    for (unsigned i = 1; row.sectionGrowth != 0 && i < 16; ++i) {
+      const long header = long(shoff) + 40 * long(i);
+      if ((field(header + 8) & 6) == 6) {
+        setField(header + 20, field(header + 20) + unsigned(row.sectionGrowth));
+        break;
+      }
+    }
+  }
+  const std::string before = readFile(path);
+  std::vector<std::string> command = {"env"};
+  command.insert(command.end(), row.env.begin(), row.env.end());
+  command.insert(command.end(), {kCheck, "--delete-if-rejected", path});
+  if (row.status == 1) {
+    command.pop_back();
+    command.back() = path; // not deleted: kept to compare
+  }
+  const auto started = std::chrono::steady_clock::now();
+  Result check = run({.frames = false, .command = command});
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+          .count();
+  EXPECT_EQ(check.status, row.status) << check.err;
+  EXPECT_NE(check.err.find(row.said), std::string::npos) << check.err;
+  EXPECT_LT(seconds, 5) << "it took " << seconds << " s";
+  ASSERT_TRUE(std::filesystem::exists(path)) << "the check removed " << path;
+  EXPECT_EQ(readFile(path), before) << "the check changed " << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(, DeviceCheckUndecidable,
+                         ::testing::ValuesIn(undecidables), RowNamed());
+
+// An object from an old compiler has no mapping symbols (here they are
+// renamed, as objcopy keeps what relocations name): it is walked from its
+// symbols, so its literal pool passes and an executed clz does not. A
+// file whose name starts with "-" is a file all the same.
+TEST_F(BuiltFixture, ObjectsWithoutMappingSymbolsAreWalkedFromTheirSymbols) {
+  for (const bool clz : {false, true}) {
+    const std::string object = folder_ + (clz ? "/clz.o" : "/pool.o");
+    std::vector<std::string> command = {
+        FIRSTTEST_ARM_GCC,
+        "-march=armv4t",
+        "-c",
+        "-Wa,-meabi=gnu",
+        "-o",
+        object,
+        FIRSTTEST_SOURCE_DIR "/tests/fixtures/literal_pool_armv4t.S"};
+    if (clz) {
+      command.push_back("-DCLZ");
+    }
+    ASSERT_EQ(run({.frames = false, .command = command}).status, 0);
+    Result stripped =
+        run({.frames = false,
+             .command = {FIRSTTEST_ARM_OBJCOPY, "--redefine-sym", "$a=code",
+                         "--redefine-sym", "$d=pool", object}});
+    ASSERT_EQ(stripped.status, 0) << stripped.err;
+    Result check =
+        run({.frames = false, .command = {kCheck, "--code-only", object}});
+    EXPECT_EQ(check.status, clz ? 1 : 0) << check.out << check.err;
+  }
+  build("literal_pool_armv4t.S", "-clz", {"-DCLZ"});
+  Result inFolder =
+      run({.frames = false,
+           .command = {"sh", "-c", "cd \"$1\" && exec \"$2\" -clz", "sh",
+                       folder_, kCheck}});
+  EXPECT_EQ(inFolder.status, 1) << inFolder.err;
+  EXPECT_NE(inFolder.err.find("clz (1)"), std::string::npos) << inFolder.err;
+}
 
 // Without section headers (as sstrip leaves a program) the check cannot
 // tell code from data: it says so, and removes nothing.
