@@ -12,7 +12,7 @@
 #include <vector>
 
 #define main firsttest_main
-#include "../src/main.cpp"
+#include "../src/main.cpp" // NOLINT(bugprone-suspicious-include): the module itself
 #undef main
 
 namespace {

@@ -402,7 +402,7 @@ unsigned glyphIndex(const CharacterMap &map, unsigned glyphCount,
       if (offset == 0) {
         glyph = (character + delta) & 0xffff;
       } else {
-        glyph = u16(map.map, offsetAt + offset + 2 * (character - start));
+        glyph = u16(map.map, offsetAt + offset + 2UL * (character - start));
         glyph = glyph == 0 ? 0 : (glyph + delta) & 0xffff;
       }
       break;

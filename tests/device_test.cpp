@@ -154,7 +154,7 @@ protected:
   // NAME.stripped; returns NAME's path.
   std::string build(const std::string &source, const std::string &name,
                     const std::vector<std::string> &defines) {
-    const std::string out = folder_ + "/" + name;
+    std::string out = folder_ + "/" + name;
     std::vector<std::string> command = {
         FIRSTTEST_ARM_GCC,
         "-march=armv4t",
@@ -376,18 +376,52 @@ INSTANTIATE_TEST_SUITE_P(
 // symbols; the words after each exit read as ARMv5 but never run.
 struct Walk {
   const char *name;
-  const char *define;
+  const char *source;                  // in tests/fixtures
+  std::vector<std::string> newer;      // built to run clz where only a walk
+  std::vector<std::string> armv4tOnly; // ... and to run ARMv4T alone there
 };
 
 void PrintTo(const Walk &row, std::ostream *out) { *out << row.name; }
 
+const std::vector<std::string> kArmCFlags = {"-marm", "-O2", "-ffreestanding"};
+
+std::vector<std::string> with(std::vector<std::string> flags,
+                              const std::vector<std::string> &more) {
+  flags.insert(flags.end(), more.begin(), more.end());
+  return flags;
+}
+
 const Walk walks[] = {
-    {"AdrMadeAddressCalledByBx", "-DADR_BX"},
-    {"ReturnAddressMadeByAddLrPc", "-DADD_LR_PC"},
-    {"JumpByAddPcPcRn", "-DADD_PC_PC"},
-    {"ThumbEnteredFromAnOddLoadedAddress", "-DTHUMB_LOADED"},
-    {"AfterACodeSectionOfThreeBytes", "-DODD_SECTION"},
-    {"ExecutedWordTheAssemblerMarksAsData", "-DAS_WORD"},
+    {"AdrMadeAddressCalledByBx",
+     "code_walk.S",
+     {"-DADR_BX"},
+     {"-DADR_BX", "-DV4T_ONLY"}},
+    {"ReturnAddressMadeByAddLrPc",
+     "code_walk.S",
+     {"-DADD_LR_PC"},
+     {"-DADD_LR_PC", "-DV4T_ONLY"}},
+    {"JumpByAddPcPcRn",
+     "code_walk.S",
+     {"-DADD_PC_PC"},
+     {"-DADD_PC_PC", "-DV4T_ONLY"}},
+    {"ThumbEnteredFromAnOddLoadedAddress",
+     "code_walk.S",
+     {"-DTHUMB_LOADED"},
+     {"-DTHUMB_LOADED", "-DV4T_ONLY"}},
+    {"AfterACodeSectionOfThreeBytes",
+     "code_walk.S",
+     {"-DODD_SECTION"},
+     {"-DODD_SECTION", "-DV4T_ONLY"}},
+    {"ExecutedWordTheAssemblerMarksAsData",
+     "one_instruction.S",
+     {"-DAS_WORD", "-DWORD=0xe16f0f10"},
+     {"-DAS_WORD", "-DWORD=0xe1a00000"}},
+    // GCC's own code: a function reached only through a table of pointers,
+    // a switch made a jump table, and with -fPIC addresses from the GOT.
+    {"CProgramsFunctionPointer", "c_program.c", with(kArmCFlags, {"-DNEWER"}),
+     kArmCFlags},
+    {"PositionIndependentCProgramsFunctionPointer", "c_program.c",
+     with(kArmCFlags, {"-fPIC", "-DNEWER"}), with(kArmCFlags, {"-fPIC"})},
 };
 
 class CodeWalk : public BuiltFixture,
@@ -395,12 +429,8 @@ class CodeWalk : public BuiltFixture,
 
 TEST_P(CodeWalk, FindsTheCodeThatRuns) {
   const Walk &walk = GetParam();
-  const bool asWord = std::string(walk.define) == "-DAS_WORD";
-  const std::string source = asWord ? "one_instruction.S" : "code_walk.S";
-  const std::string newer =
-      build(source, "newer", {walk.define, "-DWORD=0xe16f0f10"});
-  const std::string v4t =
-      build(source, "v4t", {walk.define, "-DV4T_ONLY", "-DWORD=0xe1a00000"});
+  const std::string newer = build(walk.source, "newer", walk.newer);
+  const std::string v4t = build(walk.source, "v4t", walk.armv4tOnly);
   for (const std::string &path : {newer, newer + ".stripped"}) {
     Verdict verdict = judge(path);
     EXPECT_EQ(verdict.check.status, 1) << path << ": " << verdict.check.err;
@@ -524,7 +554,8 @@ TEST_F(BuiltFixture, ObjectsWithoutMappingSymbolsAreWalkedFromTheirSymbols) {
         "-Wa,-meabi=gnu",
         "-o",
         object,
-        FIRSTTEST_SOURCE_DIR "/tests/fixtures/literal_pool_armv4t.S"};
+        std::string(FIRSTTEST_SOURCE_DIR) +
+            "/tests/fixtures/literal_pool_armv4t.S"};
     if (clz) {
       command.push_back("-DCLZ");
     }

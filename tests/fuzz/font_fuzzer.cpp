@@ -23,7 +23,7 @@
 #include <map>
 
 #define main firsttest_main
-#include "../../src/main.cpp"
+#include "../../src/main.cpp" // NOLINT(bugprone-suspicious-include): the module itself
 #undef main
 
 namespace {

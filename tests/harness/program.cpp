@@ -311,7 +311,7 @@ std::string alteredFont(const FontEdit &edit) {
   if (edit.zeroAdvances) {
     for (unsigned letter : letters) {
       if (letter < metrics) {
-        putBigEndian16(font, hmtx + 4 * letter, 0);
+        putBigEndian16(font, hmtx + size_t(4) * letter, 0);
       }
     }
   }
@@ -320,7 +320,8 @@ std::string alteredFont(const FontEdit &edit) {
   }
   for (unsigned letter : firstLetters) {
     if (edit.firstLettersBearing != 0 && letter < metrics) {
-      putBigEndian16(font, hmtx + 4 * letter + 2, edit.firstLettersBearing);
+      putBigEndian16(font, hmtx + size_t(4) * letter + 2,
+                     edit.firstLettersBearing);
     }
   }
   if (edit.noApostrophe) {
