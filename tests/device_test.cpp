@@ -278,7 +278,7 @@ const Encoding armEncodings[] = {
     {"mcr2 1, 0, r0, cr0, cr0, {0}", 0xfe000110, false},
     {"mrc 15, 0, r0, cr13, cr0, {3}", 0xee1d0f70, true},
     {"bxj r0", 0xe12fff20, true},
-    {"blx 120 <.text+0x120>", 0xfafffffe, true},
+    {"blx (immediate)", 0xfafffffe, true},
     {"mov r0, r0", 0xe1a00000, false, true},
     {"umull r0, r1, r2, r3", 0xe0810392, false, true},
     {"msr cpsr_f, #0", 0xe328f000, false, true},
