@@ -32,9 +32,10 @@ for i in "${!targets[@]}"; do
   wait "${pids[$i]}" || failed=1
 done
 
+# stat NAME: libFuzzer's closing figure NAME in $log.
+stat() { sed -n "s/^stat::$1: *//p" "$log"; }
 for target in "${targets[@]}"; do
   log=$campaign/$target.log
-  stat() { sed -n "s/^stat::$1: *//p" "$log"; }
   coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' "$log" | tail -n 1)
   echo "$target: $(stat number_of_executed_units) inputs, $(stat average_exec_per_sec) a second," \
     "$coverage; findings: $(ls "$campaign/$target/findings" | wc -l)"

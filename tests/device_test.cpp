@@ -343,31 +343,28 @@ TEST_P(EncodingCheck, RefusesWhatTheArmv4tLacksWhereItRuns) {
   }
 }
 
-std::string encodingName(const std::tuple<bool, Encoding> &param) {
-  std::string name = std::string(std::get<0>(param) ? "Thumb_" : "Arm_") +
-                     std::get<1>(param).name;
+// "Arm_clz_r0__r1_0": the state, the name made a test name, the row.
+std::string
+encodingName(const ::testing::TestParamInfo<std::tuple<bool, Encoding>> &info) {
+  std::string name = std::string(std::get<0>(info.param) ? "Thumb_" : "Arm_") +
+                     std::get<1>(info.param).name;
   for (char &c : name) {
     if (!isalnum(static_cast<unsigned char>(c))) {
       c = '_';
     }
   }
-  return name;
+  return name + "_" + std::to_string(info.index);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arm, EncodingCheck,
                          ::testing::Combine(::testing::Values(false),
                                             ::testing::ValuesIn(armEncodings)),
-                         [](const auto &info) {
-                           return encodingName(info.param) + "_" +
-                                  std::to_string(info.index);
-                         });
+                         encodingName);
 INSTANTIATE_TEST_SUITE_P(
     Thumb, EncodingCheck,
     ::testing::Combine(::testing::Values(true),
                        ::testing::ValuesIn(thumbEncodings)),
-    [](const auto &info) {
-      return encodingName(info.param) + "_" + std::to_string(info.index);
-    });
+    encodingName);
 
 // Code that a stripped copy shows only to a walk that follows what the
 // program does (tests/fixtures/code_walk.S), each running clz there, and
@@ -520,11 +517,11 @@ TEST_P(DeviceCheckUndecidable, SaysSoAndLeavesTheFileAsItWas) {
   const std::string before = readFile(path);
   std::vector<std::string> command = {"env"};
   command.insert(command.end(), row.env.begin(), row.env.end());
-  command.insert(command.end(), {kCheck, "--delete-if-rejected", path});
-  if (row.status == 1) {
-    command.pop_back();
-    command.back() = path; // not deleted: kept to compare
+  command.push_back(kCheck);
+  if (row.status == 2) { // a refused file is kept, to compare
+    command.push_back("--delete-if-rejected");
   }
+  command.push_back(path);
   const auto started = std::chrono::steady_clock::now();
   Result check = run({.frames = false, .command = command});
   const double seconds =

@@ -31,6 +31,7 @@
 # ARM ELF file, or whose headers do not add up.
 use strict;
 use warnings;
+use FindBin;
 
 my ($file) = @ARGV;
 die "usage: $0 FILE\n" unless defined $file && @ARGV == 1;
@@ -176,7 +177,7 @@ sub flagged {
 }
 sub mark_data { my ($address, $bytes) = @_; flag('data', $address, $bytes); }
 
-require(($0 =~ s{[^/]*$}{}r) . 'arm-encodings.pl');
+require "$FindBin::Bin/arm-encodings.pl";
 
 # A root to walk: [address, thumb].
 my (@now, @later, @tentative);
@@ -269,7 +270,7 @@ sub walk {
         }
       } elsif (($h & 0xff00) == 0x4700) {    # bx
         return;
-      } elsif (($h & 0xfc87) == 0x4487 || ($h & 0xff87) == 0x4687) {    # add/mov pc
+      } elsif (($h & 0xfd87) == 0x4487) {    # add pc, mov pc
         return;
       } elsif (($h & 0xff00) == 0xbd00) {    # pop {..., pc}
         return;
