@@ -9,16 +9,20 @@
 #   windows  build, plus MinGW-w64 and what builds Debian's source packages
 #   fuzz     build, plus clang with libFuzzer, fontTools and DejaVu, for the
 #            font fuzzers and their seeds
-#   test     windows and fuzz, plus what the tests use: Xvfb, xdotool, ImageMagick,
-#            sdl12-compat, the ARM cross compiler, qemu-arm, Wine,
-#            Valgrind and busybox (a GP2X firmware's shell)
+#   builds   windows and fuzz, plus the ARM cross compiler and sdl12-compat:
+#            what scripts/test.sh's builds need
+#   test     builds, plus what the tests use: Xvfb, xdotool, ImageMagick,
+#            qemu-arm, Wine, Valgrind and busybox (a GP2X firmware's shell)
+# Needs root for apt-get; uses sudo when not root. Shows apt's progress a
+# line a tenth; apt's own output goes to build/logs/install-deps.log.
 # Needs root for apt-get; uses sudo when not root.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-ttf2.0-dev
   fonts-liberation2 libgtest-dev libx11-dev libfreetype-dev)
 windows=(g++-mingw-w64-x86-64 dpkg-dev make)
-fuzz=(clang libclang-rt-14-dev python3-fonttools fonts-dejavu-core dpkg-dev zlib1g-dev)
+fuzz=(clang libclang-rt-14-dev python3-fonttools python3-munkres fonts-dejavu-core dpkg-dev zlib1g-dev)
 case "${1:-build}" in
 build) ;;
 run) packages+=(xvfb xauth xdotool imagemagick) ;;
@@ -26,10 +30,14 @@ run-arm) packages+=(xvfb xauth xdotool imagemagick g++-arm-linux-gnueabi qemu-us
 bench) packages+=(g++-arm-linux-gnueabi qemu-user valgrind dpkg-dev xz-utils) ;;
 windows) packages+=("${windows[@]}") ;;
 fuzz) packages+=("${fuzz[@]}") ;;
-test) packages+=("${windows[@]}" "${fuzz[@]}" xvfb xdotool imagemagick libsdl1.2-compat busybox
-  g++-arm-linux-gnueabi qemu-user wine wine64 valgrind) ;;
+builds | test)
+  packages+=("${windows[@]}" "${fuzz[@]}" g++-arm-linux-gnueabi libsdl1.2-compat)
+  if [[ $1 == test ]]; then
+    packages+=(xvfb xdotool imagemagick busybox qemu-user wine wine64 valgrind)
+  fi
+  ;;
 *)
-  echo "usage: $0 [build|run|run-arm|bench|windows|fuzz|test]" >&2
+  echo "usage: $0 [build|run|run-arm|bench|windows|fuzz|builds|test]" >&2
   exit 2
   ;;
 esac
@@ -50,5 +58,24 @@ if ((EUID != 0)); then
   sudo=(sudo)
 fi
 echo "==> installing Debian packages: ${missing[*]}"
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+mkdir -p build/logs
+log=build/logs/install-deps.log
+# apt's status lines (APT::Status-Fd) say how far it is: a line a tenth.
+progress() {
+  local shown=-1 kind package percent what
+  while IFS=: read -r kind package percent what; do
+    percent=${percent%.*}
+    if [[ $kind == pmstatus && $percent =~ ^[0-9]+$ ]] && ((percent / 10 > shown)); then
+      shown=$((percent / 10))
+      echo "    apt: $percent% ($what)"
+    fi
+  done
+}
+if ! { "${sudo[@]}" apt-get update -qq >&4 2>&4 &&
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+    -o APT::Status-Fd=3 "${missing[@]}" 3>&1 >&4 2>&4 | progress; } 4>>"$log"; then
+  echo "error: apt-get failed; the end of $log:" >&2
+  tail -n 20 "$log" >&2
+  exit 1
+fi
+echo "==> installed: ${missing[*]}"

@@ -8,15 +8,26 @@
 # skipped for want of sdl12-compat or a mount namespace.
 #
 # What does not depend on each other runs side by side, each job with its
-# log in build/logs; at the end it prints how long each took.
+# log in build/logs, a line as each ends. The three test suites print their
+# failures as they come; at the end comes one summary: each suite's counts
+# and failures, and how long each part took. A failing suite does not stop
+# the others; the run then ends with status 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/steps.sh
 set -m # each job in a process group of its own
 started=$(date +%s)
 
-scripts/install-deps.sh test
-rm -f build/logs/*.ended
+mkdir -p build/logs
+rm -f build/logs/jobs build/logs/*.ended build/logs/*.failed
+touch build/logs/jobs
+watch_jobs
+trap 'kill "$watcher" 2>/dev/null || true' EXIT
+
+# What the builds need first; what only the tests need (Wine, Xvfb, qemu,
+# ...) installs beside the builds.
+scripts/install-deps.sh builds
+job packages scripts/install-deps.sh test
 options=() native=native asan=native-asan
 if [[ "${CI:-}" == true ]]; then
   options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
@@ -43,6 +54,13 @@ native_tree() {
     -DFIRSTTEST_WINDOWS_DLL_BUILD="$PWD/build/windows-dll" \
     -DFIRSTTEST_QEMU_PLUGIN_INCLUDE="$PWD/build/debian-src/qemu/include/qemu"
 }
+# The Wine prefix the native tree's Windows tests share, made beside the
+# builds: its first start takes a while, and those tests run one at a time.
+wine_prefix() {
+  local tests=$PWD/build/native/tests
+  mkdir -p "$tests/wine-prefix" "$tests/wine-tmp"
+  TMPDIR=$tests/wine-tmp WINEPREFIX=$tests/wine-prefix WINEDEBUG=-all wine wineboot --init
+}
 
 # Debian's sources once, for every build made from them, and qemu's plugin
 # header for the benchmark's instruction counter.
@@ -57,33 +75,64 @@ job windows-dll bash -c 'scripts/make-windows-prefix.sh prefix-dll &&
 await armel-sysroot
 job device-sysroot scripts/make-device-sysroot.sh
 job arm-build arm_build handheld-emu
+await packages
+# The native tree's tests take the other builds' programs; it builds without
+# them.
+job native-build native_tree
+job wine-prefix wine_prefix
 await device-sysroot
 job arm-static-build arm_build handheld-emu-static
-await arm-build arm-static-build windows-static windows-dll sanitized-build fuzz-build
-# The native tree's tests take the other builds' programs, and their files.
-job native-build native_tree
-await native-build
+await arm-build arm-static-build windows-static windows-dll sanitized-build fuzz-build \
+  native-build wine-prefix
 
-echo "==> testing: classic SDL 1.2, sdl12-compat, ARM under qemu-arm, Windows under Wine"
-# The sanitized programs' tests alongside, where there are cores enough for
-# both (build/logs/sanitized-tests.log).
+# suite NAME PRESET CTEST-OPTION...: runs a test suite in the background,
+# its output in build/logs/NAME.log, its failures shown as they come.
+suite() {
+  job "$1" bash -c 'set -o pipefail
+    ctest --preset "$2" "${@:3}" 2>&1 |
+      tee >(grep --line-buffered -E "\*\*\*[^S]|Errors while running" |
+        sed -u "s/^/    $1: /" >&3)' _ "$@" 3>&1
+}
+echo "==> testing: classic SDL 1.2, sdl12-compat, ARM under qemu-arm, Windows under Wine, with sanitizers, fuzzers"
+# The sanitized suite beside the native one where there are cores enough for
+# both; the fuzzers' inputs that once failed and their short campaign on two
+# cores.
+suite fuzz-tests fuzz -j 2
+suite native-tests "$native" -j "$jobs"
 if ((jobs >= 8)); then
-  job sanitized-tests ctest --preset "$asan" -j "$jobs"
+  suite sanitized-tests "$asan" -j "$jobs"
+else
+  wait "${job_pids[native-tests]}" || true
+  suite sanitized-tests "$asan" -j "$jobs"
 fi
-# The font fuzzers' inputs that once failed and their short campaign, on
-# two cores (build/logs/fuzz-tests.log).
-job fuzz-tests ctest --preset fuzz -j 2
-native_started=$(date +%s)
-ctest --preset "$native" -j "$jobs"
-native_ended=$(date +%s)
-if ((jobs < 8)); then
-  job sanitized-tests ctest --preset "$asan" -j "$jobs"
-fi
-await sanitized-tests fuzz-tests
-echo "    sanitized: $(grep -E "tests passed" build/logs/sanitized-tests.log)"
-echo "    fuzzers: $(grep -E "tests passed" build/logs/fuzz-tests.log)"
+for name in native-tests sanitized-tests fuzz-tests; do
+  wait "${job_pids[$name]}" || true
+done
+kill "$watcher" 2>/dev/null || true
 
+echo "==> summary"
+all_passed=0 all_failed=0 all_skipped=0 broken=0
+printf '  %-16s %7s %7s %8s %6s\n' suite passed failed skipped time
+for name in native-tests sanitized-tests fuzz-tests; do
+  log=build/logs/$name.log
+  counts=$(grep -E 'tests passed, [0-9]+ tests? failed out of' "$log" | tail -n 1 || true)
+  if [[ -z $counts ]]; then
+    printf '  %-16s did not finish: see %s\n' "$name" "$log"
+    broken=1
+    continue
+  fi
+  total=${counts##* out of } failed=${counts#*tests passed, }
+  failed=${failed%% *}
+  skipped=$(grep -cE '\(Skipped\)$' "$log" || true)
+  passed=$((total - failed - skipped))
+  printf '  %-16s %7d %7d %8d %4s s\n' "$name" "$passed" "$failed" "$skipped" "$(job_seconds "$name")"
+  all_passed=$((all_passed + passed)) all_failed=$((all_failed + failed))
+  all_skipped=$((all_skipped + skipped))
+  sed -n '/^The following tests FAILED:/,/^Errors while running/p' "$log" |
+    grep -E '^[[:space:]]+[0-9]+ - ' | sed "s|^[[:space:]]*[0-9]* - |    failed: |; s|\$| (log: $log)|" || true
+done
 echo "==> how long each part took"
 job_times
-printf '  %-28s %4d s\n' "native tests" $((native_ended - native_started)) \
-  "all of scripts/test.sh" $(($(date +%s) - started))
+printf '  %-28s %4d s\n' "all of scripts/test.sh" $(($(date +%s) - started))
+echo "total: $all_passed passed, $all_failed failed, $all_skipped skipped"
+((all_failed == 0 && broken == 0))

@@ -71,6 +71,7 @@ class Memcheck : public ::testing::TestWithParam<std::tuple<Target, Run>> {};
 
 TEST_P(Memcheck, FindsNoErrorsAndNoLeaks) {
   if (getenv("FIRSTTEST_LAUNCHER") != nullptr) {
+    // Not registered for such runs (tests/CMakeLists.txt).
     GTEST_SKIP() << "memcheck runs the native programs only";
   }
   auto [target, run] = GetParam();

@@ -20,6 +20,24 @@ const WindowInput inputs[] = {
     {"WindowClosed", nullptr},
 };
 
+// The window the program's frames go to, once they are showing: input that
+// arrives while SDL is still setting up can be lost, and SDL 2 beneath
+// sdl12-compat may replace the window it made first (a renderer that needs
+// another kind of window makes it anew). Empty, with the failure added,
+// when no frames or no window came.
+std::string frameWindow(const XServer &server, Process &process) {
+  if (!process.waitForFlips(3)) {
+    ADD_FAILURE() << "no frames: " << process.finish().summary();
+    return "";
+  }
+  std::string window =
+      server.findWindow("--pid " + std::to_string(process.pid()), process);
+  if (window.empty()) {
+    ADD_FAILURE() << "no window appeared: " << process.finish().summary();
+  }
+  return window;
+}
+
 class X11 : public ::testing::TestWithParam<std::tuple<Target, WindowInput>> {
 protected:
   static void SetUpTestSuite() { server_ = new XServer; }
@@ -39,13 +57,8 @@ TEST_P(X11, EndsAfterTheShutdownScreen) {
   options.env = {"DISPLAY=" + server_->display(), "SDL_VIDEODRIVER",
                  "FIRSTTEST_HOOK_KEEP=2"};
   Process process(options);
-  std::string window =
-      server_->findWindow("--pid " + std::to_string(process.pid()), process);
-  ASSERT_FALSE(window.empty())
-      << "no window appeared: " << process.finish().summary();
-  // Input that arrives while SDL is still setting up its window can be
-  // lost; a user only types once the frames are showing.
-  ASSERT_TRUE(process.waitForFlips(3)) << process.finish().summary();
+  std::string window = frameWindow(*server_, process);
+  ASSERT_FALSE(window.empty());
   ASSERT_EQ(server_->give(window, input), 0);
 
   Result r = process.finish();
@@ -104,11 +117,8 @@ TEST_P(X11Lost, EndsPromptlyWithXlibsStatus) {
   options.menu = loss.target == Target::Handheld;
   options.timeoutSeconds = 5;
   Process process(options);
-  std::string window =
-      server.findWindow("--pid " + std::to_string(process.pid()), process);
-  ASSERT_FALSE(window.empty())
-      << "no window appeared: " << process.finish().summary();
-  ASSERT_TRUE(process.waitForFlips(3)) << process.finish().summary();
+  std::string window = frameWindow(server, process);
+  ASSERT_FALSE(window.empty());
   if (loss.serverEnds) {
     server.stop();
   } else {

@@ -146,6 +146,10 @@ debian_source_dir() {
 #   job NAME COMMAND...  starts COMMAND in the background
 #   await NAME...        waits for each; when one failed it shows the end of
 #                        its log, ends the other jobs and stops the script
+#   watch_jobs           prints a line as each job ends, and every 30 s of
+#                        quiet which are still running (a test suite's with
+#                        how many of its tests have run); in the background
+#   job_seconds NAME     how long a job that ended took
 #   job_times            how long each job took, one line each
 declare -A job_pids=() job_started=()
 job_order=()
@@ -154,11 +158,18 @@ job() {
   shift
   mkdir -p build/logs
   local log=build/logs/$name.log
+  rm -f "build/logs/$name.ended" "build/logs/$name.failed"
   job_started[$name]=$(date +%s)
   job_order+=("$name")
+  echo "$name ${job_started[$name]}" >>build/logs/jobs
   (
-    "$@"
-    date +%s >"build/logs/$name.ended"
+    if "$@"; then
+      date +%s >"build/logs/$name.ended"
+    else
+      status=$?
+      date +%s >"build/logs/$name.failed"
+      exit "$status"
+    fi
   ) >"$log" 2>&1 &
   job_pids[$name]=$!
   echo "==> started: $name (log: $log)"
@@ -175,14 +186,51 @@ await() {
       done
       exit 1
     fi
-    echo "==> done: $name ($(($(cat "build/logs/$name.ended") - job_started[$name])) s)"
   done
+}
+watch_jobs() {
+  (
+    declare -A reported=()
+    local quiet=0 name start now line running
+    while sleep 1; do
+      now=$(date +%s)
+      running=()
+      while read -r name start; do
+        [[ -z ${reported[$name]:-} ]] || continue
+        if [[ -f build/logs/$name.ended ]]; then
+          echo "==> done: $name ($(($(cat "build/logs/$name.ended") - start)) s)"
+          reported[$name]=1 quiet=0
+        elif [[ -f build/logs/$name.failed ]]; then
+          echo "==> failed: $name after $(($(cat "build/logs/$name.failed") - start)) s (log: build/logs/$name.log)"
+          reported[$name]=1 quiet=0
+        else
+          line=$(grep -oE '^ *[0-9]+/[0-9]+ Test' "build/logs/$name.log" 2>/dev/null | tail -n 1 || true)
+          line=${line% Test}
+          running+=("$name ($((now - start)) s${line:+, ${line// /} tests})")
+        fi
+      done <build/logs/jobs
+      if ((++quiet >= 30 && ${#running[@]} > 0)); then
+        line=$(printf ', %s' "${running[@]}")
+        echo "    running: ${line#, }"
+        quiet=0
+      fi
+    done
+  ) &
+  watcher=$!
+}
+job_seconds() {
+  local name=$1 ended
+  for ended in "build/logs/$name.ended" "build/logs/$name.failed"; do
+    if [[ -f $ended ]]; then
+      echo $(($(cat "$ended") - job_started[$name]))
+      return 0
+    fi
+  done
+  echo "?"
 }
 job_times() {
   local name
   for name in "${job_order[@]}"; do
-    if [[ -f "build/logs/$name.ended" ]]; then
-      printf '  %-28s %4d s\n' "$name" "$(($(cat "build/logs/$name.ended") - job_started[$name]))"
-    fi
+    printf '  %-28s %4s s\n' "$name" "$(job_seconds "$name")"
   done
 }

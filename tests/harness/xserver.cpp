@@ -57,12 +57,32 @@ void XServer::stop() {
 
 std::string XServer::findWindow(const std::string &args, Process &process,
                                 int seconds) const {
+  const std::string command =
+      "DISPLAY=" + display_ + " xdotool search --onlyvisible " + args + " 2>&1";
   for (int i = 0; i < seconds * 10 && process.running(); ++i) {
-    std::string found =
-        commandOutput("DISPLAY=" + display_ + " xdotool search --onlyvisible " +
-                      args + " 2>/dev/null");
-    if (!found.empty()) {
-      return found.substr(0, found.find('\n'));
+    // xdotool prints one window id a line, and ends with 1 when it found
+    // none; anything else is the tool failing, which no wait mends.
+    std::string output;
+    int status = -1;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+      char buffer[512];
+      while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        output += buffer;
+      }
+      status = pclose(pipe);
+    }
+    const bool ids =
+        output.find_first_not_of("0123456789\n") == std::string::npos;
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) > 1 || !ids) {
+      throw std::runtime_error(
+          "xdotool search failed (" +
+          (WIFEXITED(status)
+               ? "exit status " + std::to_string(WEXITSTATUS(status))
+               : "wait status " + std::to_string(status)) +
+          "): " + output);
+    }
+    if (!output.empty()) {
+      return output.substr(0, output.find('\n'));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

@@ -29,7 +29,8 @@ public:
   // ":N", or empty when Xvfb could not be started.
   const std::string &display() const { return display_; }
   // The first mapped window that `xdotool search ARGS` finds in time, or
-  // empty; gives up early when the process has ended.
+  // empty; gives up early when the process has ended. Throws, with what it
+  // said, when xdotool itself fails.
   std::string findWindow(const std::string &args, Process &process,
                          int seconds = 20) const;
   // Focuses the window and types the keys into it ("ctrl+c"), as xdotool
