@@ -172,6 +172,9 @@ int main(int argc, char *argv[]) {
   const bool arm = getenv("FIRSTTEST_QEMU_PLUGIN") != nullptr;
 
   for (Target target : {Target::Handheld, Target::Desktop}) {
+    fprintf(stderr, "==> measuring %s, %s: %d pairs of %d frames%s\n",
+            label.c_str(), targetName(target), pairs, frames,
+            counted > 0 ? ", then its instructions" : "");
     std::vector<double> program, text, fill, ratios, startups;
     long hwm = 0;
     for (int pair = 0; pair < pairs; ++pair) {
@@ -221,6 +224,8 @@ int main(int argc, char *argv[]) {
            "%d frames (KB) | growth (KB) |\n|---|---|---|---|---|\n",
            longRun);
     for (Target target : {Target::Handheld, Target::Desktop}) {
+      fprintf(stderr, "==> measuring %s, %s: a run of %d frames\n",
+              label.c_str(), targetName(target), longRun);
       Options options = optionsFor(target, Subject::Program, longRun,
                                    "20000," + std::to_string(longRun));
       Result r = runOrExit(options);

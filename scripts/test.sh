@@ -19,7 +19,7 @@ set -m # each job in a process group of its own
 started=$(date +%s)
 
 mkdir -p build/logs
-rm -f build/logs/jobs build/logs/*.ended build/logs/*.failed
+rm -rf build/logs/jobs build/logs/*.{ended,failed,reported}
 touch build/logs/jobs
 watch_jobs
 trap 'kill "$watcher" 2>/dev/null || true' EXIT
@@ -54,12 +54,17 @@ native_tree() {
     -DFIRSTTEST_WINDOWS_DLL_BUILD="$PWD/build/windows-dll" \
     -DFIRSTTEST_QEMU_PLUGIN_INCLUDE="$PWD/build/debian-src/qemu/include/qemu"
 }
-# The Wine prefix the native tree's Windows tests share, made beside the
-# builds: its first start takes a while, and those tests run one at a time.
-wine_prefix() {
-  local tests=$PWD/build/native/tests
-  mkdir -p "$tests/wine-prefix" "$tests/wine-tmp"
-  TMPDIR=$tests/wine-tmp WINEPREFIX=$tests/wine-prefix WINEDEBUG=-all wine wineboot --init
+# The Wine prefixes the native tree's Windows tests share, made beside the
+# builds: a first start takes a while, and the tests of a prefix run one at
+# a time.
+wine_prefixes() {
+  local tests=$PWD/build/native/tests wine
+  for wine in 1 2; do
+    mkdir -p "$tests/wine-prefix-$wine" "$tests/wine-tmp-$wine"
+    TMPDIR=$tests/wine-tmp-$wine WINEPREFIX=$tests/wine-prefix-$wine WINEDEBUG=-all \
+      wine wineboot --init &
+  done
+  wait -n && wait -n
 }
 
 # Debian's sources once, for every build made from them, and qemu's plugin
@@ -79,11 +84,11 @@ await packages
 # The native tree's tests take the other builds' programs; it builds without
 # them.
 job native-build native_tree
-job wine-prefix wine_prefix
+job wine-prefixes wine_prefixes
 await device-sysroot
 job arm-static-build arm_build handheld-emu-static
 await arm-build arm-static-build windows-static windows-dll sanitized-build fuzz-build \
-  native-build wine-prefix
+  native-build wine-prefixes
 
 # suite NAME PRESET CTEST-OPTION...: runs a test suite in the background,
 # its output in build/logs/NAME.log, its failures shown as they come.

@@ -17,11 +17,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 
 using namespace firsttest;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The Wine prefix this test shares with others (CTest sets it).
+std::string winePrefix() {
+  const char *prefix = getenv("FIRSTTEST_WINE_PREFIX");
+  if (prefix == nullptr) {
+    throw std::runtime_error("FIRSTTEST_WINE_PREFIX is not set");
+  }
+  return prefix;
+}
 
 std::string exePath(bool hooked) {
   return hooked ? FIRSTTEST_WINDOWS_BUILD
@@ -66,9 +76,8 @@ public:
   // Wine's server and desktop outlive the program and keep the display it
   // started with: end them, so that the next run starts afresh.
   ~WineRun() {
-    system("WINEPREFIX=" FIRSTTEST_WINE_PREFIX
-           " wineserver -k; WINEPREFIX=" FIRSTTEST_WINE_PREFIX
-           " wineserver -w");
+    const std::string prefix = "WINEPREFIX=" + winePrefix();
+    system((prefix + " wineserver -k; " + prefix + " wineserver -w").c_str());
     fs::remove_all(bin_);
   }
   Process &process() { return *process_; }
@@ -94,7 +103,7 @@ private:
     options.target = Target::Desktop;
     options.command = {"wine", (bin_ / "firsttest-desktop.exe").string()};
     options.env.insert(options.env.begin(),
-                       {"WINEPREFIX=" FIRSTTEST_WINE_PREFIX, "WINEDEBUG=-all"});
+                       {"WINEPREFIX=" + winePrefix(), "WINEDEBUG=-all"});
     // Wine keeps its server's socket below TMPDIR: the program's wine and
     // the wineserver -k that ends it must look in the same place, or the
     // server of a run without a display outlives it and the next run's

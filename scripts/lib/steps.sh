@@ -158,7 +158,7 @@ job() {
   shift
   mkdir -p build/logs
   local log=build/logs/$name.log
-  rm -f "build/logs/$name.ended" "build/logs/$name.failed"
+  rm -rf "build/logs/$name".{ended,failed,reported}
   job_started[$name]=$(date +%s)
   job_order+=("$name")
   echo "$name ${job_started[$name]}" >>build/logs/jobs
@@ -186,24 +186,31 @@ await() {
       done
       exit 1
     fi
+    report_end "$name" || true
   done
+}
+# report_end NAME: the line that says a job ended, said once, by await or by
+# the watcher, whichever comes first; 1 when it was said already.
+report_end() {
+  local name=$1
+  mkdir "build/logs/$name.reported" 2>/dev/null || return 1
+  if [[ -f build/logs/$name.ended ]]; then
+    echo "==> done: $name ($(job_seconds "$name") s)"
+  else
+    echo "==> failed: $name after $(job_seconds "$name") s (log: build/logs/$name.log)"
+  fi
 }
 watch_jobs() {
   (
-    declare -A reported=()
     local quiet=0 name start now line running
     while sleep 1; do
       now=$(date +%s)
       running=()
       while read -r name start; do
-        [[ -z ${reported[$name]:-} ]] || continue
-        if [[ -f build/logs/$name.ended ]]; then
-          echo "==> done: $name ($(($(cat "build/logs/$name.ended") - start)) s)"
-          reported[$name]=1 quiet=0
-        elif [[ -f build/logs/$name.failed ]]; then
-          echo "==> failed: $name after $(($(cat "build/logs/$name.failed") - start)) s (log: build/logs/$name.log)"
-          reported[$name]=1 quiet=0
-        else
+        job_started[$name]=$start
+        if [[ -f build/logs/$name.ended || -f build/logs/$name.failed ]]; then
+          if report_end "$name"; then quiet=0; fi
+        elif [[ ! -d build/logs/$name.reported ]]; then
           line=$(grep -oE '^ *[0-9]+/[0-9]+ Test' "build/logs/$name.log" 2>/dev/null | tail -n 1 || true)
           line=${line% Test}
           running+=("$name ($((now - start)) s${line:+, ${line// /} tests})")
@@ -217,6 +224,7 @@ watch_jobs() {
     done
   ) &
   watcher=$!
+  disown "$watcher"
 }
 job_seconds() {
   local name=$1 ended
