@@ -134,7 +134,7 @@ for name in native-tests sanitized-tests fuzz-tests; do
   all_passed=$((all_passed + passed)) all_failed=$((all_failed + failed))
   all_skipped=$((all_skipped + skipped))
   sed -n '/^The following tests FAILED:/,/^Errors while running/p' "$log" |
-    grep -E '^[[:space:]]+[0-9]+ - ' | sed "s|^[[:space:]]*[0-9]* - |    failed: |; s|\$| (log: $log)|" || true
+    grep -E '^[[:space:]]+[0-9]+ - ' | sed "s|^[[:space:]]*[0-9]* - |    failed: |; s|  # GetParam() = .* (| (|; s|\$| (log: $log)|" || true
 done
 echo "==> how long each part took"
 job_times
