@@ -21,12 +21,12 @@ started=$(date +%s)
 mkdir -p build/logs
 rm -rf build/logs/jobs build/logs/*.{ended,failed,reported}
 touch build/logs/jobs
-watch_jobs
-trap 'kill "$watcher" 2>/dev/null || true' EXIT
 
 # What the builds need first; what only the tests need (Wine, Xvfb, qemu,
 # ...) installs beside the builds.
 scripts/install-deps.sh builds
+watch_jobs
+trap 'kill "$watcher" 2>/dev/null || true' EXIT
 job packages scripts/install-deps.sh test
 options=() native=native asan=native-asan
 if [[ "${CI:-}" == true ]]; then
@@ -87,30 +87,36 @@ job native-build native_tree
 job wine-prefixes wine_prefixes
 await device-sysroot
 job arm-static-build arm_build handheld-emu-static
-await arm-build arm-static-build windows-static windows-dll sanitized-build fuzz-build \
-  native-build wine-prefixes
 
 # suite NAME PRESET CTEST-OPTION...: runs a test suite in the background,
-# its output in build/logs/NAME.log, its failures shown as they come.
+# its output in build/logs/NAME.log, its failures shown as they come. Each
+# starts once the builds it tests are made; with fewer than 8 cores, also
+# only once the suite before it has ended.
+suites=()
 suite() {
+  if ((jobs < 8 && ${#suites[@]} > 0)); then
+    wait "${job_pids[${suites[-1]}]}" || true
+  fi
+  suites+=("$1")
   job "$1" bash -c 'set -o pipefail
     ctest --preset "$2" "${@:3}" 2>&1 |
       tee >(grep --line-buffered -E "\*\*\*[^S]|Errors while running" |
         sed -u "s/^/    $1: /" >&3)' _ "$@" 3>&1
 }
-echo "==> testing: classic SDL 1.2, sdl12-compat, ARM under qemu-arm, Windows under Wine, with sanitizers, fuzzers"
-# The sanitized suite beside the native one where there are cores enough for
-# both; the fuzzers' inputs that once failed and their short campaign on two
+await sanitized-build
+suite sanitized-tests "$asan" -j "$jobs"
+# The native tree's tests take the other builds' programs: classic SDL 1.2,
+# sdl12-compat, ARM under qemu-arm and the device build first, Windows under
+# Wine once its builds are there.
+await arm-build arm-static-build native-build
+suite native-tests "$native" -j "$jobs" -E '^windows/'
+await windows-static windows-dll wine-prefixes
+suite windows-tests "$native" -j "$jobs" -R '^windows/'
+# The fuzzers' inputs that once failed and their short campaign, on two
 # cores.
+await fuzz-build
 suite fuzz-tests fuzz -j 2
-suite native-tests "$native" -j "$jobs"
-if ((jobs >= 8)); then
-  suite sanitized-tests "$asan" -j "$jobs"
-else
-  wait "${job_pids[native-tests]}" || true
-  suite sanitized-tests "$asan" -j "$jobs"
-fi
-for name in native-tests sanitized-tests fuzz-tests; do
+for name in "${suites[@]}"; do
   wait "${job_pids[$name]}" || true
 done
 kill "$watcher" 2>/dev/null || true
@@ -118,7 +124,7 @@ kill "$watcher" 2>/dev/null || true
 echo "==> summary"
 all_passed=0 all_failed=0 all_skipped=0 broken=0
 printf '  %-16s %7s %7s %8s %6s\n' suite passed failed skipped time
-for name in native-tests sanitized-tests fuzz-tests; do
+for name in "${suites[@]}"; do
   log=build/logs/$name.log
   counts=$(grep -E 'tests passed, [0-9]+ tests? failed out of' "$log" | tail -n 1 || true)
   if [[ -z $counts ]]; then
