@@ -67,6 +67,22 @@ wine_prefixes() {
   wait -n && wait -n
 }
 
+# suite NAME PRESET CTEST-OPTION...: runs a test suite in the background,
+# its output in build/logs/NAME.log, its failures shown as they come. Each
+# starts once the builds it tests are made; with fewer than 8 cores, also
+# only once the suite before it has ended.
+suites=()
+suite() {
+  if ((jobs < 8 && ${#suites[@]} > 0)); then
+    wait "${job_pids[${suites[-1]}]}" || true
+  fi
+  suites+=("$1")
+  job "$1" bash -c 'set -o pipefail
+    ctest --preset "$2" "${@:3}" 2>&1 |
+      tee >(grep --line-buffered -E "\*\*\*[^S]|Errors while running" |
+        sed -u "s/^/    $1: /" >&3)' _ "$@" 3>&1
+}
+
 # Debian's sources once, for every build made from them, and qemu's plugin
 # header for the benchmark's instruction counter.
 job sources debian_sources libsdl1.2 freetype qemu=include/qemu/qemu-plugin.h
@@ -85,26 +101,11 @@ await packages
 # them.
 job native-build native_tree
 job wine-prefixes wine_prefixes
+await sanitized-build
+suite sanitized-tests "$asan" -j "$jobs"
 await device-sysroot
 job arm-static-build arm_build handheld-emu-static
 
-# suite NAME PRESET CTEST-OPTION...: runs a test suite in the background,
-# its output in build/logs/NAME.log, its failures shown as they come. Each
-# starts once the builds it tests are made; with fewer than 8 cores, also
-# only once the suite before it has ended.
-suites=()
-suite() {
-  if ((jobs < 8 && ${#suites[@]} > 0)); then
-    wait "${job_pids[${suites[-1]}]}" || true
-  fi
-  suites+=("$1")
-  job "$1" bash -c 'set -o pipefail
-    ctest --preset "$2" "${@:3}" 2>&1 |
-      tee >(grep --line-buffered -E "\*\*\*[^S]|Errors while running" |
-        sed -u "s/^/    $1: /" >&3)' _ "$@" 3>&1
-}
-await sanitized-build
-suite sanitized-tests "$asan" -j "$jobs"
 # The native tree's tests take the other builds' programs: classic SDL 1.2,
 # sdl12-compat, ARM under qemu-arm and the device build first, Windows under
 # Wine once its builds are there.
