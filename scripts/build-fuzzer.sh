@@ -3,11 +3,17 @@
 # source with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's
 # coverage, in build/fuzz-deps/freetype (cached until this script or the
 # source changes), then the fuzz preset with clang.
+#   scripts/build-fuzzer.sh [freetype]   freetype: the instrumented FreeType
+#                                        alone
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/steps.sh
 
-scripts/install-deps.sh fuzz
+if [[ ${1:-} == freetype ]]; then
+  scripts/install-deps.sh libraries
+else
+  scripts/install-deps.sh fuzz
+fi
 deps=$PWD/build/fuzz-deps
 prefix=$deps/freetype work=$deps/work log=$deps/build.log
 debian_sources freetype
@@ -28,6 +34,7 @@ else
   echo "$stamp" >"$prefix/.complete"
   echo "==> instrumented FreeType: $prefix"
 fi
+[[ ${1:-} != freetype ]] || exit 0
 options=()
 if [[ "${CI:-}" == true ]]; then
   options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)

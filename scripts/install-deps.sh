@@ -9,6 +9,9 @@
 #   windows  build, plus MinGW-w64 and what builds Debian's source packages
 #   fuzz     build, plus clang with libFuzzer, fontTools and DejaVu, for the
 #            font fuzzers and their seeds
+#   libraries  MinGW-w64, clang's sanitizer runtime and zlib, and what builds
+#            Debian's source packages: what the Windows prefixes and the
+#            instrumented FreeType are built with (no build packages)
 #   builds   windows and fuzz, plus the ARM cross compiler and sdl12-compat:
 #            what scripts/test.sh's builds need
 #   test     builds, plus what the tests use: Xvfb, xdotool, ImageMagick,
@@ -25,6 +28,7 @@ windows=(g++-mingw-w64-x86-64 dpkg-dev make)
 fuzz=(clang libclang-rt-14-dev python3-fonttools python3-munkres fonts-dejavu-core dpkg-dev zlib1g-dev)
 case "${1:-build}" in
 build) ;;
+libraries) packages=(g++ "${windows[@]}" clang libclang-rt-14-dev zlib1g-dev) ;;
 run) packages+=(xvfb xauth xdotool imagemagick) ;;
 run-arm) packages+=(xvfb xauth xdotool imagemagick g++-arm-linux-gnueabi qemu-user) ;;
 bench) packages+=(g++-arm-linux-gnueabi qemu-user valgrind dpkg-dev xz-utils) ;;
@@ -37,7 +41,7 @@ builds | test)
   fi
   ;;
 *)
-  echo "usage: $0 [build|run|run-arm|bench|windows|fuzz|builds|test]" >&2
+  echo "usage: $0 [build|run|run-arm|bench|windows|fuzz|libraries|builds|test]" >&2
   exit 2
   ;;
 esac

@@ -7,11 +7,11 @@
 # (presets ci and ci-asan), compiler warnings are errors and no test may be
 # skipped for want of sdl12-compat or a mount namespace.
 #
-# What does not depend on each other runs side by side, each job with its
-# log in build/logs, a line as each ends. The three test suites print their
+# Each job starts as soon as what it needs is there, with its log in
+# build/logs and a line as it starts and ends. The test suites print their
 # failures as they come; at the end comes one summary: each suite's counts
-# and failures, and how long each part took. A failing suite does not stop
-# the others; the run then ends with status 1.
+# and failures, what failed to build, and how long each part took. A failure
+# stops only what needs it; the run then ends with status 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/steps.sh
@@ -19,15 +19,8 @@ set -m # each job in a process group of its own
 started=$(date +%s)
 
 mkdir -p build/logs
-rm -rf build/logs/jobs build/logs/*.{ended,failed,reported}
+rm -rf build/logs/jobs build/logs/*.{started,ended,failed,reported}
 touch build/logs/jobs
-
-# What the builds need first; what only the tests need (Wine, Xvfb, qemu,
-# ...) installs beside the builds.
-scripts/install-deps.sh builds
-watch_jobs
-trap 'kill "$watcher" 2>/dev/null || true' EXIT
-job packages scripts/install-deps.sh test
 options=() native=native asan=native-asan
 if [[ "${CI:-}" == true ]]; then
   options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
@@ -54,9 +47,8 @@ native_tree() {
     -DFIRSTTEST_WINDOWS_DLL_BUILD="$PWD/build/windows-dll" \
     -DFIRSTTEST_QEMU_PLUGIN_INCLUDE="$PWD/build/debian-src/qemu/include/qemu"
 }
-# The Wine prefixes the native tree's Windows tests share, made beside the
-# builds: a first start takes a while, and the tests of a prefix run one at
-# a time.
+# The Wine prefixes the native tree's Windows tests share: a first start
+# takes a while, and the tests of a prefix run one at a time.
 wine_prefixes() {
   local tests=$PWD/build/native/tests wine
   for wine in 1 2; do
@@ -67,59 +59,65 @@ wine_prefixes() {
   wait -n && wait -n
 }
 
-# suite NAME PRESET CTEST-OPTION...: runs a test suite in the background,
-# its output in build/logs/NAME.log, its failures shown as they come. Each
-# starts once the builds it tests are made; with fewer than 8 cores, also
-# only once the suite before it has ended.
+# suite NAME --after "DEP..." PRESET CTEST-OPTION...: a test suite, its
+# output in build/logs/NAME.log, its failures shown as they come. With fewer
+# than 8 cores the suites also run one after another.
 suites=()
 suite() {
+  local name=$1 after=$3
+  shift 3
   if ((jobs < 8 && ${#suites[@]} > 0)); then
-    wait "${job_pids[${suites[-1]}]}" || true
+    after+=" ${suites[-1]}?"
   fi
-  suites+=("$1")
-  job "$1" bash -c 'set -o pipefail
+  suites+=("$name")
+  job "$name" --after "$after" bash -c 'set -o pipefail
     ctest --preset "$2" "${@:3}" 2>&1 |
       tee >(grep --line-buffered -E "\*\*\*[^S]|Errors while running" |
-        sed -u "s/^/    $1: /" >&3)' _ "$@" 3>&1
+        sed -u "s/^/    $1: /" >&3)' _ "$name" "$@" 3>&1
 }
 
 # Debian's sources once, for every build made from them, and qemu's plugin
-# header for the benchmark's instruction counter.
+# header for the benchmark's instruction counter; the armel packages. Both
+# keep their own apt state, and need no package of ours.
 job sources debian_sources libsdl1.2 freetype qemu=include/qemu/qemu-plugin.h
 job armel-sysroot scripts/make-armel-sysroot.sh
-job sanitized-build configure_build "$asan"
-await sources
-job fuzz-build scripts/build-fuzzer.sh
-job windows-static bash -c 'scripts/make-windows-prefix.sh prefix && scripts/build-windows.sh'
-job windows-dll bash -c 'scripts/make-windows-prefix.sh prefix-dll &&
-  WINDOWS_PREFIX=$PWD/build/windows-deps/prefix-dll scripts/build-windows.sh build/windows-dll'
-await armel-sysroot
-job device-sysroot scripts/make-device-sysroot.sh
-job arm-build arm_build handheld-emu
-await packages
+# What the source-built libraries need comes first, so that they build while
+# the other packages install: those of the builds, then those of the tests
+# alone (Wine, Xvfb, qemu, ...).
+scripts/install-deps.sh libraries
+watch_jobs
+trap 'kill "$watcher" 2>/dev/null || true' EXIT
+job build-packages scripts/install-deps.sh builds
+job test-packages --after build-packages scripts/install-deps.sh test
+
+job windows-libraries --after sources scripts/make-windows-prefix.sh prefix
+job windows-dll-libraries --after sources scripts/make-windows-prefix.sh prefix-dll
+job fuzz-freetype --after sources scripts/build-fuzzer.sh freetype
+job windows-static --after "windows-libraries build-packages" scripts/build-windows.sh
+job windows-dll --after "windows-dll-libraries build-packages" \
+  env WINDOWS_PREFIX="$PWD/build/windows-deps/prefix-dll" scripts/build-windows.sh build/windows-dll
+job fuzz-build --after "fuzz-freetype build-packages" scripts/build-fuzzer.sh
+job sanitized-build --after build-packages configure_build "$asan"
+job device-sysroot --after "armel-sysroot sources build-packages" scripts/make-device-sysroot.sh
+job arm-build --after "armel-sysroot build-packages" arm_build handheld-emu
+job arm-static-build --after device-sysroot arm_build handheld-emu-static
 # The native tree's tests take the other builds' programs; it builds without
 # them.
-job native-build native_tree
-job wine-prefixes wine_prefixes
-await sanitized-build
-suite sanitized-tests "$asan" -j "$jobs"
-await device-sysroot
-job arm-static-build arm_build handheld-emu-static
+job native-build --after "sources test-packages" native_tree
+job wine-prefixes --after test-packages wine_prefixes
 
-# The native tree's tests take the other builds' programs: classic SDL 1.2,
-# sdl12-compat, ARM under qemu-arm and the device build first, Windows under
-# Wine once its builds are there.
-await arm-build arm-static-build native-build
-suite native-tests "$native" -j "$jobs" -E '^windows/'
-await windows-static windows-dll wine-prefixes
-suite windows-tests "$native" -j "$jobs" -R '^windows/'
-# The fuzzers' inputs that once failed and their short campaign, on two
-# cores.
-await fuzz-build
-suite fuzz-tests fuzz -j 2
-for name in "${suites[@]}"; do
+# Each suite once the builds it tests are there: the native tree's Windows
+# tests apart, after the Windows builds; the fuzzers' inputs that once
+# failed and their short campaign on two cores.
+suite sanitized-tests --after "sanitized-build test-packages" "$asan" -j "$jobs"
+suite native-tests --after "native-build arm-build arm-static-build" "$native" -j "$jobs" -E '^windows/'
+suite windows-tests --after "native-build windows-static windows-dll wine-prefixes" "$native" -j "$jobs" -R '^windows/'
+suite fuzz-tests --after "fuzz-build test-packages" fuzz -j 2
+
+for name in "${job_order[@]}"; do
   wait "${job_pids[$name]}" || true
 done
+sleep 1.5 # the watcher's last lines
 kill "$watcher" 2>/dev/null || true
 
 echo "==> summary"
@@ -142,6 +140,17 @@ for name in "${suites[@]}"; do
   all_skipped=$((all_skipped + skipped))
   sed -n '/^The following tests FAILED:/,/^Errors while running/p' "$log" |
     grep -E '^[[:space:]]+[0-9]+ - ' | sed "s|^[[:space:]]*[0-9]* - |    failed: |; s|  # GetParam() = .* (| (|; s|\$| (log: $log)|" || true
+done
+# A build that failed by itself, with the end of its log; what needed it
+# says so in its own.
+for name in "${job_order[@]}"; do
+  if job_failed "$name" && [[ ! " ${suites[*]} " =~ " $name " ]]; then
+    broken=1
+    if ! grep -q '^not started: ' "build/logs/$name.log"; then
+      echo "  $name failed; the end of build/logs/$name.log:"
+      tail -n 20 "build/logs/$name.log" | sed 's/^/    /'
+    fi
+  fi
 done
 echo "==> how long each part took"
 job_times

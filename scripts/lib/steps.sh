@@ -141,28 +141,44 @@ debian_source_dir() {
 }
 
 # Jobs that run side by side, each with its output in build/logs/NAME.log,
-# each in a process group of its own (set -m) so that a failure ends all of
-# what the others started:
-#   job NAME COMMAND...  starts COMMAND in the background
-#   await NAME...        waits for each; when one failed it shows the end of
-#                        its log, ends the other jobs and stops the script
-#   watch_jobs           prints a line as each job ends, and every 30 s of
-#                        quiet which are still running (a test suite's with
-#                        how many of its tests have run); in the background
+# each in a process group of its own (set -m):
+#   job NAME [--after "DEP..."] COMMAND...
+#                        runs COMMAND in the background once every DEP has
+#                        ended well (a DEP written NAME? once it has ended
+#                        at all); when a DEP failed, it fails unstarted
+#   watch_jobs           prints a line as each job starts and ends, and
+#                        every 30 s of quiet which are running (a test
+#                        suite's with how many of its tests have run); in
+#                        the background, its pid in $watcher
+#   job_failed NAME      whether it failed
 #   job_seconds NAME     how long a job that ended took
 #   job_times            how long each job took, one line each
-declare -A job_pids=() job_started=()
+declare -A job_pids=()
 job_order=()
 job() {
-  local name=$1
+  local name=$1 after=""
   shift
+  if [[ ${1:-} == --after ]]; then
+    after=$2
+    shift 2
+  fi
   mkdir -p build/logs
-  local log=build/logs/$name.log
-  rm -rf "build/logs/$name".{ended,failed,reported}
-  job_started[$name]=$(date +%s)
+  rm -rf "build/logs/$name".{started,ended,failed,reported}
   job_order+=("$name")
-  echo "$name ${job_started[$name]}" >>build/logs/jobs
+  echo "$name" >>build/logs/jobs
   (
+    local dep
+    for dep in $after; do
+      until [[ -f build/logs/${dep%\?}.ended || -f build/logs/${dep%\?}.failed ]]; do
+        sleep 0.2
+      done
+      if [[ $dep != *\? && -f build/logs/$dep.failed ]]; then
+        echo "not started: $dep failed"
+        date +%s | tee "build/logs/$name.started" >"build/logs/$name.failed"
+        exit 1
+      fi
+    done
+    date +%s >"build/logs/$name.started"
     if "$@"; then
       date +%s >"build/logs/$name.ended"
     else
@@ -170,50 +186,33 @@ job() {
       date +%s >"build/logs/$name.failed"
       exit "$status"
     fi
-  ) >"$log" 2>&1 &
+  ) >"build/logs/$name.log" 2>&1 &
   job_pids[$name]=$!
-  echo "==> started: $name (log: $log)"
-}
-await() {
-  local name
-  for name in "$@"; do
-    if ! wait "${job_pids[$name]}"; then
-      echo "error: $name failed; the end of build/logs/$name.log:" >&2
-      tail -n 40 "build/logs/$name.log" >&2
-      local pid
-      for pid in "${job_pids[@]}"; do
-        kill -- "-$pid" 2>/dev/null || true
-      done
-      exit 1
-    fi
-    report_end "$name" || true
-  done
-}
-# report_end NAME: the line that says a job ended, said once, by await or by
-# the watcher, whichever comes first; 1 when it was said already.
-report_end() {
-  local name=$1
-  mkdir "build/logs/$name.reported" 2>/dev/null || return 1
-  if [[ -f build/logs/$name.ended ]]; then
-    echo "==> done: $name ($(job_seconds "$name") s)"
-  else
-    echo "==> failed: $name after $(job_seconds "$name") s (log: build/logs/$name.log)"
-  fi
 }
 watch_jobs() {
   (
-    local quiet=0 name start now line running
+    declare -A said=()
+    local quiet=0 name now line running
     while sleep 1; do
       now=$(date +%s)
       running=()
-      while read -r name start; do
-        job_started[$name]=$start
-        if [[ -f build/logs/$name.ended || -f build/logs/$name.failed ]]; then
-          if report_end "$name"; then quiet=0; fi
-        elif [[ ! -d build/logs/$name.reported ]]; then
-          line=$(grep -oE '^ *[0-9]+/[0-9]+ Test' "build/logs/$name.log" 2>/dev/null | tail -n 1 || true)
-          line=${line% Test}
-          running+=("$name ($((now - start)) s${line:+, ${line// /} tests})")
+      while read -r name; do
+        if [[ -z ${said[$name]:-} && -f build/logs/$name.started ]]; then
+          echo "==> started: $name (log: build/logs/$name.log)"
+          said[$name]=started quiet=0
+        fi
+        if [[ ${said[$name]:-} == started ]]; then
+          if [[ -f build/logs/$name.ended ]]; then
+            echo "==> done: $name ($(job_seconds "$name") s)"
+            said[$name]=ended quiet=0
+          elif [[ -f build/logs/$name.failed ]]; then
+            echo "==> failed: $name after $(job_seconds "$name") s (log: build/logs/$name.log)"
+            said[$name]=ended quiet=0
+          else
+            line=$(grep -oE '^ *[0-9]+/[0-9]+ Test' "build/logs/$name.log" 2>/dev/null | tail -n 1 || true)
+            line=${line% Test}
+            running+=("$name ($((now - $(cat "build/logs/$name.started"))) s${line:+, ${line// /} tests})")
+          fi
         fi
       done <build/logs/jobs
       if ((++quiet >= 30 && ${#running[@]} > 0)); then
@@ -226,11 +225,14 @@ watch_jobs() {
   watcher=$!
   disown "$watcher"
 }
+job_failed() {
+  [[ -f build/logs/$1.failed ]]
+}
 job_seconds() {
   local name=$1 ended
   for ended in "build/logs/$name.ended" "build/logs/$name.failed"; do
-    if [[ -f $ended ]]; then
-      echo $(($(cat "$ended") - job_started[$name]))
+    if [[ -f $ended && -f build/logs/$name.started ]]; then
+      echo $(($(cat "$ended") - $(cat "build/logs/$name.started")))
       return 0
     fi
   done
