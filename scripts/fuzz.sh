@@ -18,6 +18,7 @@ dictionary=$PWD/tests/fuzz/font.dict
 fuzz=$PWD/build/fuzz/tests/fuzz
 campaign=$PWD/build/fuzz-campaign
 targets=(handheld desktop)
+export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan-suppressions.txt
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$campaign/$target/data" "$campaign/$target/corpus" "$campaign/$target/findings"

@@ -159,9 +159,9 @@ const FontCase fontCases[] = {
     {"CollectionWithAFontOutsideTheFile",
      Font::CollectionWithAFontOutsideTheFile, false, false},
     {"CrossStreamUnsafeKerning", Font::CrossStreamUnsafeKerning, true, true},
-    // A WOFF file hides its tables from the check.
+    // FreeType unpacks a WOFF file, and the check sees what it unpacked.
     {"WoffUnsafeKerning", Font::WoffUnsafeKerning, true, true},
-    {"WoffInstalled", Font::WoffInstalled, true, true},
+    {"WoffInstalled", Font::WoffInstalled, false, false},
     // The edges of the placement: a text's first glyph may start left of
     // its origin; a glyph landing left must not reach the buffer's top row.
     {"FirstGlyphsLeftOfTheirOrigin", Font::FirstGlyphsLeftOfTheirOrigin, false,
