@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes an emulation sysroot for the handheld build from Debian's armel
 # packages of SDL 1.2 and SDL_ttf 2.0 (runtime and -dev, with what they need;
-# and the static zlib, for the device-like sysroot's FreeType),
+# FreeType's -dev, which the program calls too; and the static zlib, for the
+# device-like sysroot's FreeType),
 # without installing anything into the system: apt downloads them with a
 # private state and cache, armel as its only architecture, and each package
 # is unpacked with dpkg-deb -x. Kept in build/sysroot-armel until this
@@ -20,7 +21,7 @@ log=$PWD/build/sysroot-armel.log
 # only the headers and link names, since the cross compiler has its own C
 # library and nothing here compiles against X11 or PulseAudio.
 runtime=(libsdl1.2debian libsdl-ttf2.0-0 libstdc++6 libgcc-s1 libc6)
-development=(libsdl1.2-dev libsdl-ttf2.0-dev zlib1g-dev)
+development=(libsdl1.2-dev libsdl-ttf2.0-dev libfreetype-dev zlib1g-dev)
 stamp=$(cache_stamp "" "$0" scripts/lib/steps.sh)
 
 if is_cached "$sysroot" "$stamp"; then

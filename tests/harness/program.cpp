@@ -121,6 +121,27 @@ struct FontEdit {
   int unitsPerEm = 0;          // head's, if not 0
 };
 
+// Font::Bitmap, as BDF's text.
+std::string bitmapFont() {
+  std::string bdf = "STARTFONT 2.1\n"
+                    "FONT -misc-fixture-medium-r-normal--13-120-75-75-c-80-"
+                    "iso10646-1\n"
+                    "SIZE 12 75 75\nFONTBOUNDINGBOX 8 13 0 -2\n"
+                    "STARTPROPERTIES 4\nFONT_ASCENT 11\nFONT_DESCENT 2\n"
+                    "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
+                    "ENDPROPERTIES\nCHARS 95\n";
+  for (int c = 32; c < 127; ++c) {
+    bdf += "STARTCHAR U+" + std::to_string(c) + "\nENCODING " +
+           std::to_string(c) +
+           "\nSWIDTH 615 0\nDWIDTH 8 0\nBBX 8 13 0 -2\nBITMAP\n";
+    for (int row = 0; row < 13; ++row) {
+      bdf += "FF\n";
+    }
+    bdf += "ENDCHAR\n";
+  }
+  return bdf + "ENDFONT\n";
+}
+
 FontEdit fontEdit(Font font) {
   switch (font) {
   case Font::UnsafeKerning:
@@ -630,6 +651,9 @@ Process::Process(const Options &options) : options_(options) {
     break;
   case Font::DevNull:
     fs::create_symlink("/dev/null", font);
+    break;
+  case Font::Bitmap:
+    std::ofstream(font) << bitmapFont();
     break;
   default:
     std::ofstream(font, std::ios::binary)

@@ -80,6 +80,9 @@ enum class Font {
   // 12 points, as a font the fuzzer found has them: SDL_ttf would take
   // hundreds of megabytes for its texts
   HugeGlyphs,
+  // a bitmap font (BDF, 8 by 13 pixels, every printable ASCII letter a full
+  // box), which SDL_ttf 2.0 opens and places by other rules than outlines
+  Bitmap,
 };
 
 // The bytes of one of Font's altered kinds.
