@@ -1,8 +1,10 @@
 // How long the program's font check takes for a font, beside what SDL_ttf
-// takes to open it, the start-up's other share that grows with the font:
+// takes to open it and draw the texts once, the start-up's other share that
+// grows with the font:
 //   font_check_bench_TARGET FONT [RUNS]
-// LoadFont opens the font and checks it; the check's time is the rest,
-// the medians of runs taken in turns.
+// LoadFont opens the font and checks it; the check's time is the
+// difference, the medians of runs taken in turns. The glyphs the check has
+// SDL_ttf load are the ones the texts need anyway.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,9 +32,23 @@ double median(std::vector<double> times) {
   return times[times.size() / 2];
 }
 
+// The texts drawn once each, as the first frames draw them: SDL_ttf loads
+// their glyphs then, or finds them loaded by the check.
+void drawTexts(TTF_Font *with) {
+  const SDL_Color black = {0, 0, 0, 0};
+  for (size_t i = 0; i <= kFrameTextCount; ++i) {
+    const char *text =
+        i < kFrameTextCount ? kFrameTexts[i].text : kShutdownText;
+    if (SDL_Surface *drawn = TTF_RenderText_Blended(with, text, black)) {
+      SDL_FreeSurface(drawn);
+    }
+  }
+}
+
 void openAndClose() {
   TTF_Font *opened = TTF_OpenFont(kFontPath, kFontSize);
   if (opened != NULL) {
+    drawTexts(opened);
     TTF_CloseFont(opened);
   }
 }
@@ -43,6 +59,7 @@ void loadAndClose() {
   LoadFont(kFontSize);
   accepted = font != NULL;
   if (font != NULL) {
+    drawTexts(font);
     TTF_CloseFont(font);
     font = NULL;
   }
@@ -80,8 +97,8 @@ int main(int argc, char **argv) {
   std::filesystem::remove("data");
   chdir("/");
   std::filesystem::remove(folder);
-  printf("%s (%ju bytes): TTF_OpenFont %.2f ms, LoadFont %.2f ms, so the "
-         "check %.2f ms; %s\n",
+  printf("%s (%ju bytes): TTF_OpenFont and the texts drawn %.2f ms, "
+         "LoadFont and the same %.2f ms, so the check %.2f ms; %s\n",
          fontFile.filename().c_str(),
          static_cast<uintmax_t>(std::filesystem::file_size(fontFile)), open,
          load, load - open, accepted ? "accepted" : "refused");

@@ -19,6 +19,7 @@ fuzz=$PWD/build/fuzz/tests/fuzz
 campaign=$PWD/build/fuzz-campaign
 targets=(handheld desktop)
 export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan-suppressions.txt
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/fuzz/ubsan-suppressions.txt
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$campaign/$target/data" "$campaign/$target/corpus" "$campaign/$target/findings"

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Small real fonts as seeds for the font fuzzers: each font given cut down
 (fontTools' subsetter) to the glyphs of the program's texts, its kern table
-kept, and a TrueType collection of the first two.
+kept; a TrueType collection of the first two; the first as a CFF
+(PostScript outline) font; and a BDF bitmap font, as its text.
 
 Usage: make_seeds.py FOLDER FONT..."""
 import sys
 from pathlib import Path
 
 from fontTools import subset
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools.ttLib import TTCollection, TTFont
 
 TEXTS = ("First test program. Press start to exit "
@@ -32,6 +35,48 @@ def main():
     collection = TTCollection()
     collection.fonts = [TTFont(str(path)) for path in made[:2]]
     collection.save(str(folder / "collection.ttc"))
+    cff_font(made[0], folder / "cff.otf")
+    (folder / "bitmap.bdf").write_text(bdf_font())
+
+
+def cff_font(source_path, path):
+    """The font's outlines as CFF charstrings, with its metrics, map and
+    kern table."""
+    source = TTFont(str(source_path))
+    glyphs = source.getGlyphSet()
+    order = source.getGlyphOrder()
+    charstrings = {}
+    for name in order:
+        pen = T2CharStringPen(source["hmtx"][name][0], glyphs)
+        glyphs[name].draw(pen)
+        charstrings[name] = pen.getCharString()
+    builder = FontBuilder(source["head"].unitsPerEm, isTTF=False)
+    builder.setupGlyphOrder(order)
+    builder.setupCharacterMap(source.getBestCmap())
+    builder.setupCFF("FuzzSeed-CFF", {"FullName": "Fuzz Seed CFF"}, charstrings, {})
+    builder.setupHorizontalMetrics({name: source["hmtx"][name] for name in order})
+    builder.setupHorizontalHeader(ascent=source["hhea"].ascent,
+                                  descent=source["hhea"].descent)
+    builder.setupNameTable({"familyName": "Fuzz Seed CFF", "styleName": "Regular"})
+    builder.setupOS2()
+    builder.setupPost()
+    if "kern" in source:
+        builder.font["kern"] = source["kern"]
+    builder.save(str(path))
+
+
+def bdf_font():
+    """A BDF font of 8 by 13 pixels: every printable ASCII letter a box."""
+    lines = ["STARTFONT 2.1",
+             "FONT -misc-seed-medium-r-normal--13-120-75-75-c-80-iso10646-1",
+             "SIZE 12 75 75", "FONTBOUNDINGBOX 8 13 0 -2", "STARTPROPERTIES 4",
+             "FONT_ASCENT 11", "FONT_DESCENT 2", 'CHARSET_REGISTRY "ISO10646"',
+             'CHARSET_ENCODING "1"', "ENDPROPERTIES", "CHARS 95"]
+    for code in range(32, 127):
+        lines += [f"STARTCHAR U+{code:04X}", f"ENCODING {code}", "SWIDTH 615 0",
+                  "DWIDTH 8 0", "BBX 8 13 0 -2", "BITMAP"]
+        lines += ["81"] * 13 + ["ENDCHAR"]
+    return "\n".join(lines + ["ENDFONT", ""])
 
 
 if __name__ == "__main__":

@@ -1,7 +1,10 @@
-// Writes the tests' fixture fonts (Font's altered kinds) into a folder, as
-// seeds for the font fuzzers.
+// Writes the tests' fixture fonts (Font's altered kinds) as inputs for the
+// font fuzzers: those the program draws with both targets' texts as seeds,
+// those it refuses (tests/robustness_test.cpp says why) as inputs that must
+// keep passing.
 #include "program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -9,14 +12,24 @@
 using firsttest::Font;
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+  if (argc != 3) {
+    fprintf(stderr, "usage: %s SEEDS-FOLDER REFUSED-FOLDER\n", argv[0]);
     return 2;
   }
-  for (int kind = int(Font::UnsafeKerning);
-       kind <= int(Font::HugeGlyphs); ++kind) {
-    const std::string path =
-        std::string(argv[1]) + "/fixture-" + std::to_string(kind) + ".ttf";
+  const Font refused[] = {Font::UnsafeKerning,
+                          Font::SmallBackwardKerning,
+                          Font::NegativeLineHeight,
+                          Font::ZeroAdvancesNoApostrophe,
+                          Font::CrossStreamUnsafeKerning,
+                          Font::WoffUnsafeKerning,
+                          Font::SmallBackwardKerningToTheTopRow,
+                          Font::HugeGlyphs};
+  for (int kind = int(Font::UnsafeKerning); kind <= int(Font::HugeGlyphs);
+       ++kind) {
+    const bool seed = std::find(std::begin(refused), std::end(refused),
+                                Font(kind)) == std::end(refused);
+    const std::string path = std::string(argv[seed ? 1 : 2]) + "/fixture-" +
+                             std::to_string(kind) + ".ttf";
     std::ofstream file(path, std::ios::binary);
     file << firsttest::fixtureFont(Font(kind));
     if (!file) {
