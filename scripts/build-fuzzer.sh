@@ -26,9 +26,9 @@ else
   (
     export CC=clang
     # UBSan halts at FreeType's first report, so that each one counts; but
-    # for pointer overflow, which tests/fuzz/ubsan-suppressions.txt can
-    # then pass over where FreeType 2.12.1 is known to report it.
-    export CFLAGS="-O1 -g -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fsanitize-recover=pointer-overflow -fno-omit-frame-pointer"
+    # for two kinds, which tests/fuzz/ubsan-suppressions.txt can then pass
+    # over where FreeType 2.12.1 is known to report them.
+    export CFLAGS="-O1 -g -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fsanitize-recover=pointer-overflow,nonnull-attribute -fno-omit-frame-pointer"
     build_source "$log" freetype "FreeType with the sanitizers" "$work" \
       --prefix="$prefix" --enable-static --disable-shared --with-zlib=yes \
       --without-bzip2 --without-png --without-harfbuzz --without-brotli
