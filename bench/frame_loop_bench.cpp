@@ -172,9 +172,9 @@ int main(int argc, char *argv[]) {
   const bool arm = getenv("FIRSTTEST_QEMU_PLUGIN") != nullptr;
 
   for (Target target : {Target::Handheld, Target::Desktop}) {
-    fprintf(stderr, "==> measuring %s, %s: %d pairs of %d frames%s\n",
-            label.c_str(), targetName(target), pairs, frames,
-            counted > 0 ? ", then its instructions" : "");
+    fprintf(stderr, "==> measuring %s, %s: %d pair%s of %d frames%s\n",
+            label.c_str(), targetName(target), pairs, pairs == 1 ? "" : "s",
+            frames, counted > 0 ? ", then its instructions" : "");
     std::vector<double> program, text, fill, ratios, startups;
     long hwm = 0;
     for (int pair = 0; pair < pairs; ++pair) {
