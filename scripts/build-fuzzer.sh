@@ -31,7 +31,7 @@ else
     export CFLAGS="-O1 -g -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fsanitize-recover=pointer-overflow,nonnull-attribute -fno-omit-frame-pointer"
     build_source "$log" freetype "FreeType with the sanitizers" "$work" \
       --prefix="$prefix" --enable-static --disable-shared --with-zlib=yes \
-      --without-bzip2 --without-png --without-harfbuzz --without-brotli
+      --with-brotli=yes --without-bzip2 --without-png --without-harfbuzz
   )
   rm -rf "$work"
   echo "$stamp" >"$prefix/.complete"

@@ -263,7 +263,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     perror(kFontPath);
     abort();
   }
-  LoadFont(kFontSize);
+  // FIRSTTEST_FUZZ_UNCHECKED: the same calls without the check, to tell
+  // which fonts SDL_ttf draws safely. FIRSTTEST_FUZZ_VERDICT: say what the
+  // check made of the font.
+  static const bool unchecked = getenv("FIRSTTEST_FUZZ_UNCHECKED") != nullptr;
+  static const bool verdict = getenv("FIRSTTEST_FUZZ_VERDICT") != nullptr;
+  if (unchecked) {
+    font = TTF_OpenFont(kFontPath, kFontSize);
+  } else {
+    LoadFont(kFontSize);
+  }
+  if (verdict) {
+    fprintf(stderr, "verdict: %s\n", font != nullptr ? "drawn" : "refused");
+  }
   if (font != nullptr) {
     for (size_t i = 0; i < kFrameTextCount; ++i) {
       const FrameText &line = kFrameTexts[i];

@@ -4,21 +4,27 @@
 kept; a TrueType collection of the first two; the first as a CFF
 (PostScript outline) font; and a BDF bitmap font, as its text.
 
-Usage: make_seeds.py FOLDER FONT..."""
+Usage: make_seeds.py FOLDER [--classes=FOLDER] FONT...
+With --classes, also each kind of font, sound and unsafe, for the font
+classes test (font_classes_test.sh)."""
 import sys
 from pathlib import Path
 
 from fontTools import subset
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.t2CharStringPen import T2CharStringPen
-from fontTools.ttLib import TTCollection, TTFont
+from fontTools.ttLib import TTCollection, TTFont, newTable
+from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
 
-TEXTS = ("First test program. Press start to exit "
-         "Quillane's Test Program. Press CTRL-C to exit Shutting down...")
+TEXTS = ("First test program.  Press start to exit  "
+         "Quillane's Test Program.  Press CTRL-C to exit  Shutting down...")
 
 
 def main():
     folder, fonts = Path(sys.argv[1]), sys.argv[2:]
+    classes = None
+    if fonts and fonts[0].startswith("--classes="):
+        classes, fonts = Path(fonts[0][len("--classes="):]), fonts[1:]
     made = []
     for font in fonts:
         options = subset.Options()
@@ -37,6 +43,47 @@ def main():
     collection.save(str(folder / "collection.ttc"))
     cff_font(made[0], folder / "cff.otf")
     (folder / "bitmap.bdf").write_text(bdf_font())
+    if classes:
+        font_classes(made[0], folder / "cff.otf", classes)
+
+
+def font_classes(truetype, cff, folder):
+    """Each kind of font FreeType opens here, sound and made unsafe (every
+    pair of the texts' letters kerned back 32768 units, a low ascender):
+    TrueType, CFF, a collection, WOFF, WOFF2; and BDF, sound."""
+    folder.mkdir(parents=True, exist_ok=True)
+    for safety in ("sound", "unsafe"):
+        fonts = {"truetype": TTFont(str(truetype)), "cff": TTFont(str(cff))}
+        if safety == "unsafe":
+            for font in fonts.values():
+                make_unsafe(font)
+        fonts["truetype"].save(str(folder / f"{safety}-truetype.ttf"))
+        fonts["cff"].save(str(folder / f"{safety}-cff.otf"))
+        collection = TTCollection()
+        collection.fonts = [fonts["truetype"], fonts["cff"]]
+        collection.save(str(folder / f"{safety}-collection.ttc"))
+        for flavor in ("woff", "woff2"):
+            fonts["truetype"].flavor = flavor
+            fonts["truetype"].save(str(folder / f"{safety}-truetype.{flavor}"))
+        fonts["truetype"].flavor = None
+    (folder / "sound-bitmap.bdf").write_text(bdf_font())
+
+
+def make_unsafe(font):
+    cmap = font.getBestCmap()
+    pairs = {}
+    for text in TEXTS.split("  "):
+        for left, right in zip(text, text[1:]):
+            if ord(left) in cmap and ord(right) in cmap:
+                pairs[(cmap[ord(left)], cmap[ord(right)])] = -32768
+    kern = newTable("kern")
+    kern.version = 0
+    subtable = KernTable_format_0()
+    subtable.version, subtable.length, subtable.coverage = 0, None, 1
+    subtable.kernTable = pairs
+    kern.kernTables = [subtable]
+    font["kern"] = kern
+    font["hhea"].ascent = 200
 
 
 def cff_font(source_path, path):
