@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Measures the frame loop of both targets under SDL's dummy video driver, for
 # the native build and for the ARM build under qemu-arm, and prints a table
-# (bench/frame_loop_bench.cpp says how each column is taken).
+# (bench/frame_loop_bench.cpp says how each column is taken); then what the
+# font check adds to the start for the shipped font, the largest font
+# Debian ships (Noto Serif CJK Bold, from fonts-noto-cjk, downloaded, not
+# installed) and the shipped font with 65,535 character map records.
 #   scripts/bench.sh [FRAMES [PAIRS [COUNTED [LONG-RUN-FRAMES]]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +19,8 @@ scripts/make-armel-sysroot.sh >&2
 debian_sources qemu=include/qemu/qemu-plugin.h >&2
 echo "==> building build/native and build/handheld-emu" >&2
 cmake --preset native -DFIRSTTEST_QEMU_PLUGIN_INCLUDE="$PWD/build/debian-src/qemu/include/qemu" >/dev/null
-cmake --build --preset native -j "$(nproc)" --target frame_loop_bench qemu_insn_count >/dev/null
+cmake --build --preset native -j "$(nproc)" --target frame_loop_bench qemu_insn_count \
+  font_check_bench_handheld font_check_bench_desktop >/dev/null
 cmake --preset handheld-emu >/dev/null
 cmake --build --preset handheld-emu -j "$(nproc)" >/dev/null
 
@@ -34,3 +38,24 @@ FIRSTTEST_PROGRAM_DIR=$arm FIRSTTEST_HOOKS=$arm/tests/libfirsttest_hooks.so \
 echo
 echo "Memory over a long run (native):"
 $bench native "$frames" 1 0 "$long" | sed -n '/RSS after/,$p'
+
+fonts=build/bench-fonts
+if [[ ! -f $fonts/NotoSerifCJK-Bold.ttc ]]; then
+  echo "==> downloading fonts-noto-cjk" >&2
+  rm -rf "$fonts" && mkdir -p "$fonts/deb"
+  (cd "$fonts/deb" && apt-get download fonts-noto-cjk >/dev/null 2>&1)
+  dpkg-deb --fsys-tarfile "$fonts"/deb/*.deb |
+    tar -xO ./usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc >"$fonts/NotoSerifCJK-Bold.ttc.part"
+  mv "$fonts/NotoSerifCJK-Bold.ttc.part" "$fonts/NotoSerifCJK-Bold.ttc"
+  rm -rf "$fonts/deb"
+fi
+shipped=build/native/data/arial.ttf
+/usr/bin/python3 bench/many_cmap_records.py "$shipped" "$fonts/many-cmap-records.ttf"
+echo
+echo "Font check, medians of 31 runs in turns:"
+for font in "$shipped" "$fonts/NotoSerifCJK-Bold.ttc" "$fonts/many-cmap-records.ttf"; do
+  for target in handheld desktop; do
+    echo "==> measuring the font check: $target, ${font##*/}" >&2
+    echo "- $target: $(build/native/bench/font_check_bench_$target "$font")"
+  done
+done

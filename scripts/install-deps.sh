@@ -7,8 +7,8 @@
 #   run-arm  run, plus the ARM cross compiler and qemu-arm
 #   bench    build, plus the ARM cross compiler and qemu-arm
 #   windows  build, plus MinGW-w64 and what builds Debian's source packages
-#   fuzz     build, plus clang with libFuzzer, fontTools and DejaVu, for the
-#            font fuzzers and their seeds
+#   fuzz     build, plus clang with libFuzzer, fontTools, bdftopcf and DejaVu,
+#            for the font fuzzers and their seeds
 #   libraries  MinGW-w64, clang's sanitizer runtime, zlib and Brotli, and what builds
 #            Debian's source packages: what the Windows prefixes and the
 #            instrumented FreeType are built with (no build packages)
@@ -26,13 +26,13 @@ packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-ttf2.0-dev
   fonts-liberation2 libgtest-dev libx11-dev libfreetype-dev)
 windows=(g++-mingw-w64-x86-64 dpkg-dev make)
 fuzz=(clang libclang-rt-14-dev python3-fonttools python3-munkres fonts-dejavu-core dpkg-dev zlib1g-dev
-  libbrotli-dev)
+  libbrotli-dev xfonts-utils)
 case "${1:-build}" in
 build) ;;
 libraries) packages=(g++ "${windows[@]}" clang libclang-rt-14-dev zlib1g-dev libbrotli-dev) ;;
 run) packages+=(xvfb xauth xdotool imagemagick) ;;
 run-arm) packages+=(xvfb xauth xdotool imagemagick g++-arm-linux-gnueabi qemu-user) ;;
-bench) packages+=(g++-arm-linux-gnueabi qemu-user valgrind dpkg-dev xz-utils) ;;
+bench) packages+=(g++-arm-linux-gnueabi qemu-user valgrind dpkg-dev xz-utils python3-fonttools) ;;
 windows) packages+=("${windows[@]}") ;;
 fuzz) packages+=("${fuzz[@]}") ;;
 builds | test)

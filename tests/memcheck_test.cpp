@@ -55,6 +55,11 @@ const Run runs[] = {
      {.events = "3:quit", .font = Font::WoffUnsafeKerning},
      2,
      2},
+    // FreeType unpacks it, then cannot open the font in it.
+    {"WoffWithoutHorizontalHeader",
+     {.events = "3:quit", .font = Font::WoffWithoutHorizontalHeader},
+     2,
+     2},
     {"CollectionWithAFontOutsideTheFile",
      {.events = "3:quit", .font = Font::CollectionWithAFontOutsideTheFile},
      0,
@@ -85,7 +90,8 @@ TEST_P(Memcheck, FindsNoErrorsAndNoLeaks) {
                      "--leak-check=full",
                      "--show-leak-kinds=definite",
                      "--errors-for-leak-kinds=definite",
-                     "--error-exitcode=99"};
+                     "--error-exitcode=99",
+                     "--suppressions=" FIRSTTEST_MEMCHECK_SUPPRESSIONS};
   for (const std::string &word : launched(programPath(target))) {
     options.command.push_back(word);
   }

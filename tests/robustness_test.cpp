@@ -162,6 +162,8 @@ const FontCase fontCases[] = {
     // FreeType unpacks a WOFF file, and the check sees what it unpacked.
     {"WoffUnsafeKerning", Font::WoffUnsafeKerning, true, true},
     {"WoffInstalled", Font::WoffInstalled, false, false},
+    {"WoffWithoutHorizontalHeader", Font::WoffWithoutHorizontalHeader, true,
+     true},
     // The edges of the placement: a text's first glyph may start left of
     // its origin; a glyph landing left must not reach the buffer's top row.
     {"FirstGlyphsLeftOfTheirOrigin", Font::FirstGlyphsLeftOfTheirOrigin, false,

@@ -3,7 +3,8 @@
 # texts: SDL_ttf's own calls without the check say whether it draws the
 # font safely (a write before a text's buffer faults, as in the fuzzer); the
 # program's check must then draw every sound scalable font and refuse every
-# unsafe one and every bitmap font, never faulting.
+# unsafe one and every bitmap font (BDF, PCF, bitmap-only sfnt), never
+# faulting.
 # Usage: font_classes_test.sh FUZZER CLASSES-FOLDER WORK
 set -uo pipefail
 fuzzer=$1 classes=$2 work=$3
@@ -19,7 +20,7 @@ for font in "$classes"/*; do
   status=$?
   verdict=$(sed -n 's/^verdict: //p' checked.log)
   case $name in
-  sound-*.bdf) want=refused truth=0 ;;
+  sound-bitmap.*) want=refused truth=0 ;;
   sound-*) want=drawn truth=0 ;;
   unsafe-*) want=refused truth=1 ;;
   *) continue ;;

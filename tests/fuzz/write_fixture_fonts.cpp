@@ -22,6 +22,7 @@ int main(int argc, char **argv) {
                           Font::ZeroAdvancesNoApostrophe,
                           Font::CrossStreamUnsafeKerning,
                           Font::WoffUnsafeKerning,
+                          Font::WoffWithoutHorizontalHeader,
                           Font::SmallBackwardKerningToTheTopRow,
                           Font::HugeGlyphs};
   for (int kind = int(Font::UnsafeKerning); kind <= int(Font::HugeGlyphs);

@@ -115,10 +115,11 @@ struct FontEdit {
   // How the kern table's counts lie: Pairs tells the truth.
   enum class Kern { Pairs, PastTheTable, ManyTiny, ZeroLength } kern = {};
   bool cmapCountPastTheTable = false;
-  bool collection = false;     // in a TrueType collection
-  bool woff = false;           // in a WOFF file, uncompressed
-  int firstLettersBearing = 0; // the texts' first letters' left bearing
-  int unitsPerEm = 0;          // head's, if not 0
+  bool collection = false;         // in a TrueType collection
+  bool woff = false;               // in a WOFF file, uncompressed
+  bool noHorizontalHeader = false; // hhea renamed, so that no font has one
+  int firstLettersBearing = 0;     // the texts' first letters' left bearing
+  int unitsPerEm = 0;              // head's, if not 0
 };
 
 // Font::Bitmap, as BDF's text.
@@ -185,6 +186,8 @@ FontEdit fontEdit(Font font) {
     return {.kerning = -32768, .ascender = 200, .woff = true};
   case Font::WoffInstalled:
     return {.woff = true};
+  case Font::WoffWithoutHorizontalHeader:
+    return {.woff = true, .noHorizontalHeader = true};
   case Font::FirstGlyphsLeftOfTheirOrigin:
     return {.ascender = 200, .firstLettersBearing = -300};
   case Font::SmallBackwardKerningToTheTopRow:
@@ -402,6 +405,14 @@ std::string alteredFont(const FontEdit &edit) {
     putBigEndian16(collection, 14, header); // the first here
     putBigEndian16(collection, 16, 0xffff); // the second far past the end
     font = collection + font;
+  }
+  if (edit.noHorizontalHeader) {
+    // "hhez" sorts where "hhea" did, before "hmtx".
+    for (int i = 0; i < half(4); ++i) {
+      if (font.compare(12 + 16 * size_t(i), 4, "hhea") == 0) {
+        font[12 + 16 * size_t(i) + 3] = 'z';
+      }
+    }
   }
   if (edit.woff) {
     // WOFF's header and directory, then each table as it is, 4-byte

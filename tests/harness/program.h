@@ -64,9 +64,12 @@ enum class Font {
   // FreeType 2.12 uses
   CrossStreamUnsafeKerning,
   // the unsafe kerning, and the shipped font, as WOFF files (uncompressed),
-  // which Debian's FreeType unpacks and the GP2X's cannot read
+  // which Debian's FreeType unpacks and the GP2X's cannot read; and the
+  // shipped font without its horizontal header, as a WOFF file, which
+  // FreeType unpacks and then cannot open
   WoffUnsafeKerning,
   WoffInstalled,
+  WoffWithoutHorizontalHeader,
   // the texts' first letters start 300 units left of their origin, as
   // italic fonts' may, with the low ascender: SDL_ttf moves the text right
   // for its first glyph, so it is drawn safely
