@@ -181,6 +181,19 @@ require "$FindBin::Bin/arm-encodings.pl";
 
 # A root to walk: [address, thumb].
 my (@now, @later, @tentative);
+
+# A line now and then on a large file, so that a long check shows it works.
+my $code_bytes = 0;
+$code_bytes += $_->{size} for @code;
+my $large = $code_bytes >= 4 << 20;
+my ($walked, $shown) = (0, time);    # bytes the walks have passed over
+printf STDERR "%s: following %.1f MB of code\n", $file, $code_bytes / 1048576 if $large;
+sub progress {
+  $walked += $_[0];
+  return unless $large && ($walked & 0x3ffff) < $_[0] && time - $shown >= 5;
+  $shown = time;
+  printf STDERR "%s: %.1f of %.1f MB followed\n", $file, $walked / 1048576, $code_bytes / 1048576;
+}
 sub root {
   my ($list, $value) = @_;
   my $thumb = $value & 1;
@@ -237,6 +250,7 @@ sub walk {
     my $s = section_at($address) or return;
     last if flagged($s, 'seen', $address) || flagged($s, 'data', $address);
     flag('seen', $address, $thumb ? 2 : 4);
+    progress($thumb ? 2 : 4);
     if ($thumb) {
       my $h = half_at($s, $address) // return;
       my $second = half_at($s, $address + 2);

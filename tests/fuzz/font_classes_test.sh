@@ -18,7 +18,9 @@ for font in "$classes"/*; do
   unchecked=$?
   FIRSTTEST_FUZZ_VERDICT=1 "$fuzzer" "$font" >checked.log 2>&1
   status=$?
-  verdict=$(sed -n 's/^verdict: //p' checked.log)
+  # libFuzzer runs an input a second time when it suspects a leak: both
+  # runs must agree.
+  verdict=$(sed -n 's/^verdict: //p' checked.log | sort -u)
   case $name in
   sound-bitmap.*) want=refused truth=0 ;;
   sound-*) want=drawn truth=0 ;;
