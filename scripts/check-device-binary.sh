@@ -45,6 +45,11 @@ header=$("$readelf" -h "$file" 2>/dev/null) || undecided "it is not an ELF file"
 grep -q 'Machine:[[:space:]]*ARM$' <<<"$header" || undecided "it is not an ARM program"
 
 reasons=()
+big_endian=false
+if grep -q 'Data:.*big endian' <<<"$header"; then
+  big_endian=true
+  reasons+=("it is big-endian ARM code; the GP2X's ARM920T runs little-endian programs only")
+fi
 if ! $code_only; then
   flags=$(sed -n 's/^ *Flags:[[:space:]]*\(0x[0-9a-f]*\).*/\1/p' <<<"$header")
   eabi=$((flags >> 24))
@@ -60,11 +65,23 @@ if ! $code_only; then
 fi
 
 # The instructions, told from data and judged by lib/arm-code.pl: how it
-# told them apart, then each kind the ARMv4T lacks with its count.
-verdict=$(perl "$(dirname "$0")/lib/arm-code.pl" "$file") ||
-  undecided "cannot tell its code from its data"
-how=$(head -n 1 <<<"$verdict")
-found=$(tail -n +2 <<<"$verdict" | head -n 12 | sed 's/\t\(.*\)/ (\1)/' | paste -sd, - | sed 's/,/, /g')
+# told them apart, then each kind the ARMv4T lacks with its count where it
+# certainly runs, and each found only where code may be.
+how="" found="" maybe=""
+if ! $big_endian; then
+  verdict=$(perl "$(dirname "$0")/lib/arm-code.pl" "$file") ||
+    undecided "cannot tell its code from its data"
+  how=$(head -n 1 <<<"$verdict")
+  if [[ $how == "no code" ]]; then
+    $code_only || undecided "it has no code sections"
+    echo "$file: no code, so nothing the GP2X cannot run"
+    exit 0
+  fi
+  found=$(tail -n +2 <<<"$verdict" | grep -v '^maybe' | head -n 12 | sed 's/\t\(.*\)/ (\1)/' |
+    paste -sd, - | sed 's/,/, /g') || true
+  maybe=$(grep '^maybe' <<<"$verdict" | head -n 12 |
+    sed 's/^maybe\t\(.*\)\t\(.*\)\t\(.*\)/\1 (\2, the first at \3)/' | paste -sd, - | sed 's/,/, /g') || true
+fi
 if [[ -n $found ]]; then
   reasons+=("its code has instructions newer than the ARM920T's ARMv4T: $found (code told from data by $how). Build everything it links with -march=armv4t, with a C library made for the ARMv4T")
 fi
@@ -79,6 +96,10 @@ if ! $code_only && [[ -n $interpreter ]]; then
   fi
 fi
 
+if ((${#reasons[@]} == 0)) && [[ -n $maybe ]]; then
+  echo "$file: could not decide: where it may have code, but no path is certain to run it, it has instructions newer than the ARMv4T: $maybe; nothing it certainly runs is newer (code told from data by $how)" >&2
+  exit 2
+fi
 if ((${#reasons[@]} == 0)); then
   kind=$($code_only && echo "ARMv4T code" || echo "an old-ABI ARMv4T program")
   echo "$file: $kind the GP2X can run"

@@ -6,6 +6,8 @@
 # once more built with sanitizers, and the font fuzzers. With CI=true
 # (presets ci and ci-asan), compiler warnings are errors and no test may be
 # skipped for want of sdl12-compat or a mount namespace.
+# FIRSTTEST_GP2X_PROGRAMS names a folder of genuine GP2X programs (and its
+# more/) that the device check must accept; .ci/run sets it where CI has one.
 #
 # Each job starts as soon as what it needs is there, with its log in
 # build/logs and a line as it starts and ends. The test suites print their
@@ -45,7 +47,8 @@ native_tree() {
     -DFIRSTTEST_DEVICE_SYSROOT="$PWD/build/sysroot-device" \
     -DFIRSTTEST_WINDOWS_BUILD="$PWD/build/windows" \
     -DFIRSTTEST_WINDOWS_DLL_BUILD="$PWD/build/windows-dll" \
-    -DFIRSTTEST_QEMU_PLUGIN_INCLUDE="$PWD/build/debian-src/qemu/include/qemu"
+    -DFIRSTTEST_QEMU_PLUGIN_INCLUDE="$PWD/build/debian-src/qemu/include/qemu" \
+    -DFIRSTTEST_GP2X_PROGRAMS="${FIRSTTEST_GP2X_PROGRAMS:-}"
 }
 # The Wine prefixes the native tree's Windows tests share: a first start
 # takes a while, and the tests of a prefix run one at a time.

@@ -376,6 +376,9 @@ struct Walk {
   const char *source;                  // in tests/fixtures
   std::vector<std::string> newer;      // built to run clz where only a walk
   std::vector<std::string> armv4tOnly; // ... and to run ARMv4T alone there
+  // Stripped, the check's status for the clz: 1 where a certain path runs
+  // it, 2 ("could not decide") where only a pointer in data leads there.
+  int strippedNewerStatus = 1;
 };
 
 void PrintTo(const Walk &row, std::ostream *out) { *out << row.name; }
@@ -415,10 +418,12 @@ const Walk walks[] = {
      {"-DAS_WORD", "-DWORD=0xe1a00000"}},
     // GCC's own code: a function reached only through a table of pointers,
     // a switch made a jump table, and with -fPIC addresses from the GOT.
+    // With its symbols the function is certain; stripped, only the table
+    // leads there.
     {"CProgramsFunctionPointer", "c_program.c", with(kArmCFlags, {"-DNEWER"}),
-     kArmCFlags},
+     kArmCFlags, 2},
     {"PositionIndependentCProgramsFunctionPointer", "c_program.c",
-     with(kArmCFlags, {"-fPIC", "-DNEWER"}), with(kArmCFlags, {"-fPIC"})},
+     with(kArmCFlags, {"-fPIC", "-DNEWER"}), with(kArmCFlags, {"-fPIC"}), 2},
 };
 
 class CodeWalk : public BuiltFixture,
@@ -430,7 +435,15 @@ TEST_P(CodeWalk, FindsTheCodeThatRuns) {
   const std::string v4t = build(walk.source, "v4t", walk.armv4tOnly);
   for (const std::string &path : {newer, newer + ".stripped"}) {
     Verdict verdict = judge(path);
-    EXPECT_EQ(verdict.check.status, 1) << path << ": " << verdict.check.err;
+    const int status = path == newer ? 1 : walk.strippedNewerStatus;
+    EXPECT_EQ(verdict.check.status, status)
+        << path << ": " << verdict.check.err;
+    EXPECT_NE(verdict.check.err.find(status == 1 ? "the GP2X cannot run this"
+                                                 : "could not decide"),
+              std::string::npos)
+        << verdict.check.err;
+    EXPECT_NE(verdict.check.err.find("newer than the ARM"), std::string::npos)
+        << verdict.check.err;
     EXPECT_GE(verdict.onArmv4t.status, 128) << verdict.onArmv4t.summary();
   }
   for (const std::string &path : {v4t, v4t + ".stripped"}) {

@@ -6,29 +6,33 @@
 # which the GP2X's Linux emulates. objdump plays no part.
 #
 # Which words are code, and in which state:
-#   - A section with mapping symbols ($a, $t, $d) is split by them; a word
-#     marked $d that the code runs into (an instruction written as .word)
-#     is code all the same.
-#   - A section without them (a stripped program, an object from an old
-#     compiler) is followed as the processor would: from the entry point,
-#     the function symbols, each section's start and every word elsewhere
-#     in the program that points into the code (function pointers,
-#     .init_array, the GOT); along fall-through and branches, calls (bl,
-#     mov lr, pc and add lr, pc, #n before a jump), jump tables (ldr pc,
-#     [pc, rN, lsl #2]; add pc, pc, rN), and odd addresses into Thumb code.
-#     Addresses the code makes or loads (adr, add rN, pc, #n, literal pools,
-#     GOT offsets) are followed when their first instruction is one the
-#     ARMv4T has that, in ARM state, runs always. It stops after an exit system call and after a call of
-#     a function that never returns, where a symbol names it. The words
-#     PC-relative loads read are data, and so is what no path reaches. Not
-#     seen this way: code reached only through an address computed at run
-#     time in another way.
+#   - A section with mapping symbols ($a, $t, $d) is split by them: every
+#     word of its $a regions and halfword of its $t regions is judged.
+#   - Beside them, and in a section without them (a stripped program, an
+#     object from an old compiler), the code is followed as the processor
+#     would run it, along paths that are certain: from the entry point, the
+#     function symbols, each code section's start and .init_array's and
+#     .fini_array's entries; along fall-through, branches and calls (in an
+#     object through their relocations; bl, and mov lr, pc or add lr, pc,
+#     #n before a jump), jump tables the code indexes itself (ldr pc, [pc,
+#     rN, lsl #2]; add pc, pc, rN), and addresses a register was loaded
+#     with (ldr rN, [pc, #n], adr) right before bx rN or mov pc, rN jumps
+#     to them. A path ends at a return, an exit system call and a call of
+#     a function that never returns, named by a symbol or, through the PLT,
+#     by the dynamic relocations. The words PC-relative loads read are data.
+#   - Addresses that only may be code (constants in literal pools, adr,
+#     pointers in data; odd ones as Thumb entries only where certain code
+#     runs Thumb) are followed too, where their first instruction reads as
+#     code, but what is found only there decides nothing: it is reported
+#     as such. A walk from such an address that runs into data was not code.
 #
 # Usage: arm-code.pl FILE
-# Prints how the code was told from data, then a line "NAME COUNT" for each
-# kind of instruction found that the ARMv4T does not have. Exit status 0
-# when it decided, 2 (with the reason) when it cannot: a file that is not an
-# ARM ELF file, or whose headers do not add up.
+# Prints how the code was told from data and how much of it certain paths
+# reached; then a line "NAME\tCOUNT" for each kind of instruction found on
+# them that the ARMv4T does not have, and "maybe\tNAME\tCOUNT\tADDRESS" for
+# each found only where code may be. Exit status 0 when it decided, 2 (with
+# the reason) when it cannot: a file that is not an ARM ELF file, or whose
+# headers do not add up.
 use strict;
 use warnings;
 use FindBin;
@@ -55,14 +59,17 @@ my (@sections, @code);
 for my $i (0 .. $shnum - 1) {
   my @h = unpack('V10', substr($elf, $shoff + $i * $shentsize, 40));
   my %s = (index => $i, type => $h[1], flags => $h[2], addr => $h[3],
-    offset => $h[4], size => $h[5], link => $h[6]);
+    offset => $h[4], size => $h[5], link => $h[6], info => $h[7]);
   undecided("its section $i lies outside the file")
     if $s{type} != 8 && ($s{offset} > $length || $s{size} > $length - $s{offset});
   push @sections, \%s;
   # Allocated, executable and with contents in the file.
   push @code, \%s if ($s{flags} & 6) == 6 && $s{type} != 8 && $s{size} > 0;
 }
-undecided('it has no code sections') unless @code;
+unless (@code) {    # nothing in it runs
+  print "no code\n";
+  exit 0;
+}
 my $relocatable = $type == 1;
 if ($relocatable) {    # each section at an address of its own
   my $next = 0;
@@ -97,24 +104,36 @@ sub half_at {
   return $at + 2 <= $s->{size} ? unpack('v', substr($elf, $s->{offset} + $at, 2)) : undef;
 }
 
-# Symbols: mapping symbols, functions, names of functions that never return.
-my (%mapped, %noreturn, $got);
+my %code_at_index = map { $_->{index} => $_ } @code;
+my $shstrndx = unpack('v', substr($elf, 50, 2));
+sub section_name {
+  my ($s) = @_;
+  return '' unless $shstrndx < @sections;
+  my $names = $sections[$shstrndx];
+  my ($name) = unpack('V', substr($elf, $shoff + $s->{index} * $shentsize, 4));
+  return '' if $names->{type} == 8 || $name >= $names->{size};
+  return unpack('Z*', substr($elf, $names->{offset} + $name, $names->{size} - $name));
+}
+
+# Symbols: mapping symbols, functions, names of functions that never return;
+# each symbol table's entries, for the relocations that name them.
+my (%mapped, %noreturn, $got, %symbols);
 my %never = map { $_ => 1 } qw(exit _exit _Exit abort __assert_fail
   __stack_chk_fail __libc_fatal __chk_fail longjmp siglongjmp _longjmp
   __longjmp __cxa_throw __cxa_rethrow _Unwind_Resume pthread_exit __fortify_fail);
 for my $symtab (grep { $_->{type} == 2 || $_->{type} == 11 } @sections) {
   my $strings = $sections[$symtab->{link}] or next;
   next if $strings->{type} == 8;
+  my @entries;
+  $symbols{ $symtab->{index} } = \@entries;
   for (my $at = 0; $at + 16 <= $symtab->{size}; $at += 16) {
     my ($name, $value, undef, $info, undef, $shndx) =
       unpack('V V V C C v', substr($elf, $symtab->{offset} + $at, 16));
-    next if $name >= $strings->{size};
-    my $text = unpack('Z*', substr($elf, $strings->{offset} + $name,
-      $strings->{size} - $name));
+    my $text = $name < $strings->{size}
+      ? unpack('Z*', substr($elf, $strings->{offset} + $name, $strings->{size} - $name)) : '';
+    push @entries, [$text, $value, $info, $shndx];
     $got = $value if $text eq '_GLOBAL_OFFSET_TABLE_';
-    next unless $shndx < @sections;
-    my ($section) = grep { $_->{index} == $shndx } @code;
-    next unless $section;
+    my $section = $code_at_index{$shndx} or next;
     $value += $section->{addr} if $relocatable;
     if ($text =~ /^\$([atd])(\.|$)/) {
       push @{ $mapped{$shndx} }, [$value, $1] if $symtab->{type} == 2;
@@ -125,15 +144,34 @@ for my $symtab (grep { $_->{type} == 2 || $_->{type} == 11 } @sections) {
   }
 }
 # Without the symbol, the GOT is the section named .got.
-my $shstrndx = unpack('v', substr($elf, 50, 2));
-if (!defined $got && $shstrndx < @sections) {
-  my $names = $sections[$shstrndx];
-  for my $s (@sections) {
-    my ($name) = unpack('V', substr($elf, $shoff + $s->{index} * $shentsize, 4));
-    next if $names->{type} == 8 || $name >= $names->{size};
-    $got = $s->{addr} if unpack('Z*', substr($elf, $names->{offset} + $name,
-      $names->{size} - $name)) eq '.got';
+if (!defined $got) {
+  for my $s (@sections) { $got = $s->{addr} if section_name($s) eq '.got'; }
+}
+
+# Relocations. In an object, what a branch or a pool word in a code
+# section refers to: binutils 2.16 keeps a section's offset in the
+# instruction itself, so a target is only known through its relocation.
+# In a program, the PLT's GOT slots, named by R_ARM_JUMP_SLOT.
+my (%relocation, %slot_name);
+for my $rel (grep { $_->{type} == 9 } @sections) {
+  my $entries = $symbols{ $rel->{link} } or next;
+  for (my $at = 0; $at + 8 <= $rel->{size}; $at += 8) {
+    my ($offset, $info) = unpack('V V', substr($elf, $rel->{offset} + $at, 8));
+    my $symbol = $entries->[$info >> 8] or next;
+    my $type = $info & 255;
+    if ($relocatable) {
+      $relocation{ $rel->{info} }{$offset} = [$type, $symbol];
+    } elsif ($type == 22) {
+      $slot_name{$offset} = $symbol->[0];
+    }
   }
+}
+# Where a relocated word or branch refers to, in the object's own layout:
+# undef for a symbol it does not define.
+sub symbol_address {
+  my ($symbol) = @_;
+  my $section = $code_at_index{ $symbol->[3] } or return undef;
+  return (($symbol->[2] & 15) == 3 ? 0 : $symbol->[1]) + $section->{addr};
 }
 
 # Each code byte's kind: 'a' ARM, 't' Thumb, 'd' data, '?' to be followed.
@@ -179,7 +217,27 @@ sub mark_data { my ($address, $bytes) = @_; flag('data', $address, $bytes); }
 
 require "$FindBin::Bin/arm-encodings.pl";
 
-# A root to walk: [address, thumb].
+# The PLT's entries whose GOT slot the dynamic relocations name after a
+# function that never returns: a call of one ends a path. Both of the old
+# ABI's entries: add ip, pc, #n; add ip, ip, #n; ldr pc, [ip, #n]! and the
+# older ldr ip, [pc, #4]; add ip, pc, ip; ldr pc, [ip]; .word n.
+for my $s (grep { section_name($_) eq '.plt' } @code) {
+  for (my $address = $s->{addr}; $address + 16 <= $s->{addr} + $s->{size}; $address += 4) {
+    my @w = map { word_at($s, $address + 4 * $_) } 0 .. 3;
+    my $slot;
+    if (($w[0] & 0xfffff000) == 0xe28fc000 && ($w[1] & 0xfffff000) == 0xe28cc000 &&
+      ($w[2] & 0xfffff000) == 0xe5bcf000) {
+      $slot = $address + 8 + immediate($w[0]) + immediate($w[1]) + ($w[2] & 0xfff);
+    } elsif ($w[0] == 0xe59fc004 && $w[1] == 0xe08fc00c && $w[2] == 0xe59cf000) {
+      $slot = $address + 12 + $w[3];
+    }
+    next unless defined $slot;
+    my $name = $slot_name{ $slot & 0xffffffff } // next;
+    $noreturn{$address} = 1 if $never{$name};
+  }
+}
+
+# A root to walk: [address, thumb, certain].
 my (@now, @later, @tentative);
 
 # A line now and then on a large file, so that a long check shows it works.
@@ -194,148 +252,252 @@ sub progress {
   $shown = time;
   printf STDERR "%s: %.1f of %.1f MB followed\n", $file, $walked / 1048576, $code_bytes / 1048576;
 }
+# Whether a certain path ran Thumb code: only then is an odd address that
+# may be code taken for a Thumb entry.
+my $certain_thumb = 0;
+my $certain = 1;    # whether the path being walked is certain
+my $certain_bytes = 0;    # of code without mapping symbols, on certain paths
 sub root {
-  my ($list, $value) = @_;
+  my ($list, $value, $sure) = @_;
   my $thumb = $value & 1;
   my $address = $value & ~1;
   return if !$thumb && ($address & 3);
   my $s = section_at($address) or return;
-  return if kind_at($s, $address) eq 'd' && $list != \@now;
-  push @$list, [$address, $thumb];
+  return if !$sure && ($mapped{ $s->{index} } || kind_at($s, $address) eq 'd');
+  push @$list, [$address, $thumb, $sure];
 }
-root(\@now, $entry) unless $relocatable;
+# Paths found while walking are as certain as the path they leave from.
+sub branch { root(\@now, $_[0], $certain); }
+sub maybe { root(\@tentative, $_[0], 0); }
+
+root(\@now, $entry, 1) unless $relocatable;
 for my $s (@code) {
-  root(\@now, $s->{addr}) if kind_at($s, $s->{addr}) eq '?';
-  root(\@now, $_) for @{ $s->{functions} || [] };
+  root(\@now, $s->{addr}, 1) if kind_at($s, $s->{addr}) eq '?';
+  root(\@now, $_, 1) for @{ $s->{functions} || [] };
 }
-# Pointers into the code held elsewhere in the program; an odd one, into
-# Thumb code, only where it reads as code.
+# Pointers into the code held elsewhere in the program: those the C
+# library's start-up calls are certain, the others may be code.
 for my $s (grep { ($_->{flags} & 6) == 2 && $_->{type} != 8 } @sections) {
+  my $called = $s->{type} == 14 || $s->{type} == 15 || section_name($s) =~ /^\.(ctors|dtors)/;
   for (my $at = 0; $at + 4 <= $s->{size}; $at += 4) {
     my $value = unpack('V', substr($elf, $s->{offset} + $at, 4));
-    root($value & 1 ? \@tentative : \@later, $value);
+    if (my $r = $relocatable && $relocation{ $s->{index} } && $relocation{ $s->{index} }{$at}) {
+      next unless $r->[0] == 2;
+      my $base = symbol_address($r->[1]) // next;
+      $value = ($base + $value) & 0xffffffff;
+    }
+    root($called ? \@now : \@tentative, $value, $called);
   }
 }
 
-# Whether an address made or loaded by the code is where code starts, to
-# be followed: its first instruction is one the ARMv4T has and, in ARM
-# state, runs always (text, small numbers and other addresses do not read
+# Whether an address that may be code is where code starts, to be followed:
+# its first instruction is one the ARMv4T has or a newer one, and in ARM
+# state runs always (text, small numbers and other addresses do not read
 # as such). What follows it is then judged as any code is.
 sub starts_code {
   my ($address, $thumb) = @_;
   my $s = section_at($address) or return 0;
   return 0 if kind_at($s, $address) eq 'd' || flagged($s, 'data', $address);
   if ($thumb) {
+    return 0 unless $certain_thumb;
     my $h = half_at($s, $address) // return 0;
-    return $h != 0 && !defined thumb_newer($h, half_at($s, $address + 2));
+    return $h != 0;
   }
   my $w = word_at($s, $address) // return 0;
-  return ($w >> 28) == 14 && !defined arm_newer($w);
+  return ($w >> 28) == 14 || ($w >> 28) == 15 && defined arm_newer($w);
 }
 
-my %found;
-my %counted;
+my (%found, %maybe, %counted, @pending);
 sub check {
   my ($address, $name) = @_;
   return unless defined $name;
   return if $counted{$address}++;
-  $found{$name}++;
+  if ($certain) {
+    $found{$name}++;
+  } else {
+    push @pending, [$name, $address];
+  }
 }
 
-# Follows one path; pushes the others it finds.
+# A word of code, with what an object's relocation makes of it.
+sub relocated {
+  my ($s, $address) = @_;
+  my $relocations = $relocatable && $relocation{ $s->{index} } or return undef;
+  return $relocations->{ $address - $s->{addr} };
+}
+# Where a branch goes: through its relocation in an object (undef when it
+# names a symbol defined elsewhere), else as encoded.
+# An object whose relocations were stripped keeps in a branch what its
+# relocation was to add (binutils 2.16 relocates even a branch to a label
+# of its own section, against the section, with the label's offset in the
+# instruction), so where its branches go is not known: they may be code.
+sub targets_known {
+  my ($s) = @_;
+  return !$relocatable || exists $relocation{ $s->{index} };
+}
+sub branch_from {
+  my ($s, $value) = @_;
+  targets_known($s) ? branch($value) : maybe($value);
+}
+sub branch_target {
+  my ($s, $address, $encoded, $addend, $thumb) = @_;
+  my $r = relocated($s, $address) or return $encoded;
+  my $base = symbol_address($r->[1]);
+  return undef unless defined $base;
+  return ($base + $addend + ($thumb ? 4 : 8)) & 0xffffffff;
+}
+sub calls_noreturn {
+  my ($s, $address, $target) = @_;
+  my $r = relocated($s, $address);
+  return $never{ $r->[1][0] } if $r && !defined symbol_address($r->[1]);
+  return defined $target && $noreturn{$target};
+}
+# The value of a literal pool's word: in an object, through its relocation.
+sub pool_value {
+  my ($t, $at) = @_;
+  my $value = word_at($t, $at) // return undef;
+  if (my $r = relocated($t, $at)) {
+    my $base = symbol_address($r->[1]) // return undef;
+    $value = ($base + $value) & 0xffffffff;
+  }
+  return $value;
+}
+
+# Follows one path; pushes the others it finds. Returns false when the
+# path ran into data.
 sub walk {
   my ($address, $thumb) = @_;
   my $after_link = 0;    # mov lr, pc or add lr, pc just ran: a call follows
+  my %loaded;            # register => the address ldr or adr just put in it
+  my (%constant, %below);    # register => what mov rN, #n put in it, cmp rN, #n bounds it by
   while (1) {
-    my $s = section_at($address) or return;
-    last if flagged($s, 'seen', $address) || flagged($s, 'data', $address);
+    my $s = section_at($address) or return 1;
+    return 0 if flagged($s, 'data', $address);
+    return 1 if flagged($s, 'seen', $address);
+    return 1 if !$certain && $mapped{ $s->{index} };
     flag('seen', $address, $thumb ? 2 : 4);
     progress($thumb ? 2 : 4);
+    $certain_bytes += $thumb ? 2 : 4 if $certain && !$mapped{ $s->{index} };
     if ($thumb) {
-      my $h = half_at($s, $address) // return;
+      $certain_thumb = 1 if $certain;
+      my $h = half_at($s, $address) // return 1;
       my $second = half_at($s, $address + 2);
       check($address, thumb_newer($h, $second));
       my $next = ($h >> 11) >= 0x1d ? $address + 4 : $address + 2;
+      my $rd = $h & 7;
       if (($h >> 11) == 0x1e && defined $second && ($second >> 11) == 0x1f) {    # bl
         my $offset = (($h & 0x7ff) << 12) | (($second & 0x7ff) << 1);
         $offset -= 1 << 23 if $offset & (1 << 22);
-        my $target = ($address + 4 + $offset) & 0xffffffff;
-        push @now, [$target, 1];
+        my $target = branch_target($s, $address, ($address + 4 + $offset) & 0xffffffff, $offset, 1);
+        branch_from($s, $target | 1) if defined $target;
         flag('seen', $address + 2, 2);
-        return if $noreturn{$target};
+        return 1 if calls_noreturn($s, $address, $target);
+        %loaded = ();
         $next = $address + 4;
         my $t = section_at($next);
-        return if $t && kind_at($t, $next) eq 'd';
+        return 1 if $t && kind_at($t, $next) eq 'd';
       } elsif (($h >> 11) == 0x1c) {    # b
         my $offset = ($h & 0x7ff) << 1;
         $offset -= 1 << 12 if $offset & (1 << 11);
-        push @now, [($address + 4 + $offset) & 0xffffffff, 1];
-        return;
+        branch_from($s, (($address + 4 + $offset) & 0xffffffff) | 1);
+        return 1;
       } elsif (($h >> 12) == 0xd && (($h >> 8) & 15) < 14) {    # b<cond>
         my $offset = ($h & 0xff) << 1;
         $offset -= 1 << 9 if $offset & (1 << 8);
-        push @now, [($address + 4 + $offset) & 0xffffffff, 1];
+        branch_from($s, (($address + 4 + $offset) & 0xffffffff) | 1);
       } elsif (($h >> 11) == 9) {    # ldr rN, [pc, #n]
         my $target = (($address + 4) & ~3) + 4 * ($h & 0xff);
         mark_data($target, 4);
-        if (my $t = section_at($target)) {
-          my $value = word_at($t, $target);
-          push @tentative, [$value & ~1, $value & 1] if defined $value;
+        my $t = section_at($target);
+        my $value = $t ? pool_value($t, $target) : undef;
+        $rd = ($h >> 8) & 7;
+        if (defined $value) {
+          maybe($value);
+          $loaded{$rd} = $value;
+        } else {
+          delete $loaded{$rd};
         }
+        $rd = -1;
       } elsif (($h & 0xff00) == 0x4700) {    # bx
-        return;
+        my $rm = ($h >> 3) & 15;
+        branch($loaded{$rm}) if defined $loaded{$rm};
+        return 1;
       } elsif (($h & 0xfd87) == 0x4487) {    # add pc, mov pc
-        return;
+        my $rm = ($h >> 3) & 15;
+        branch($loaded{$rm} | 1) if ($h & 0xff00) == 0x4600 && defined $loaded{$rm};
+        return 1;
       } elsif (($h & 0xff00) == 0xbd00) {    # pop {..., pc}
-        return;
+        return 1;
       } elsif (($h & 0xf800) == 0xa000) {    # add rN, pc, #n
-        push @tentative, [(($address + 4) & ~3) + 4 * ($h & 0xff), 1];
+        my $made = (($address + 4) & ~3) + 4 * ($h & 0xff);
+        maybe($made | 1);
+        $loaded{ ($h >> 8) & 7 } = $made | 1;
+        $rd = -1;
+      } elsif (($h & 0xff00) == 0x4600) {    # mov rD, rM (high registers)
+        $rd = (($h >> 4) & 8) | ($h & 7);
+      } elsif (($h & 0xf800) == 0x4800 || ($h >> 13) == 0) {
+      } else {
+        %loaded = () if ($h >> 12) == 0xb || ($h >> 12) == 0xc;    # push/pop, ldm/stm
       }
+      delete $loaded{$rd} if $rd >= 0;
       $address = $next;
       next;
     }
 
-    my $w = word_at($s, $address) // return;
+    my $w = word_at($s, $address) // return 1;
     check($address, arm_newer($w));
     my $cond = $w >> 28;
     my $always = $cond == 14;
     my $ends = $always && !$after_link;
     my $class = ($w >> 25) & 7;
-    my ($rn, $rd) = (($w >> 16) & 15, ($w >> 12) & 15);
+    my ($rn, $rd, $rm) = (($w >> 16) & 15, ($w >> 12) & 15, $w & 15);
     my $load = ($w >> 20) & 1;
     my $up = ($w >> 23) & 1;
     my $next = $address + 4;
+    my $linked = $after_link;
     $after_link = $w == 0xe1a0e00f || ($w & 0xfffff000) == 0xe28fe000;
     if (($w & 0xfffff000) == 0xe28fe000) {    # add lr, pc, #n: where the call returns
-      push @later, [$address + 8 + immediate($w), 0];
+      push @later, [$address + 8 + immediate($w), 0, $certain];
     }
+    my $writes = $rd;    # the register this instruction sets, as far as it matters
     if ($cond == 15) {
     } elsif ($class == 5) {    # b, bl
       my $offset = $w & 0xffffff;
       $offset -= 1 << 24 if $offset & 0x800000;
-      my $target = ($address + 8 + 4 * $offset) & 0xffffffff;
-      push @now, [$target, 0];
+      my $target = branch_target($s, $address, ($address + 8 + 4 * $offset) & 0xffffffff,
+        4 * $offset, 0);
+      branch_from($s, $target) if defined $target;
       if ($w & (1 << 24)) {
-        return if $noreturn{$target} && $always;
+        return 1 if calls_noreturn($s, $address, $target) && $always;
         my $t = section_at($next);
-        return if $t && kind_at($t, $next) eq 'd';
-        push @later, [$next, 0];
-        return;
+        return 1 if $t && kind_at($t, $next) eq 'd';
+        push @later, [$next, 0, $certain];
+        return 1;
       }
-      return if $always;
+      return 1 if $always;
     } elsif (($w & 0x0fffffff) == 0x0f900001 || ($w & 0x0fffffff) == 0x0f9000f8) {
-      return if $always;    # swi exit, exit_group
+      return 1 if $always;    # swi exit, exit_group
     } elsif (($w & 0x0ffffff0) == 0x012fff10) {    # bx
-      return if $ends;
+      if (defined $loaded{$rm}) {
+        branch($loaded{$rm});
+        if ($linked) {    # a call: it returns after the bx
+          push @later, [$next, 0, $certain];
+          return 1;
+        }
+      }
+      return 1 if $ends;
     } elsif ($class == 2 || ($class == 3 && !($w & 16))) {    # ldr, str
+      $writes = $load ? $rd : -1;
       if ($rn == 15 && $class == 2) {
         my $target = ($address + 8 + ($up ? 1 : -1) * ($w & 0xfff)) & 0xffffffff;
         mark_data($target, 4);
         if ($load && (my $t = section_at($target & ~3))) {
-          my $value = word_at($t, $target & ~3);
+          my $value = pool_value($t, $target & ~3);
           if (defined $value) {
-            push @tentative, [$value & ~1, $value & 1];
-            push @tentative, [($value + $got) & 0xfffffffe, $value & 1] if defined $got;
+            maybe($value);
+            maybe(($value + $got) & 0xffffffff) if defined $got;
+            $loaded{$rd} = $value;
+            $writes = -1;
           }
         }
       }
@@ -346,41 +508,71 @@ sub walk {
             my $target = section_at($value & ~1) or last;
             last if flagged($t, 'data', $at);
             mark_data($at, 4);
-            push @now, [$value & ~1, $value & 1];
+            branch($value);
           }
         }
-        return if $ends;
+        return 1 if $ends;
       }
     } elsif ($class == 4) {    # ldm, stm
-      return if $load && ($w & 0x8000) && $ends;
+      return 1 if $load && ($w & 0x8000) && $ends;
+      $writes = -1;
     } elsif ($class == 6) {    # ldc, stc: FPA's ldf reads pools too
       if ($rn == 15 && $load) {
         my $bytes = (4, 8, 12, 12)[(($w >> 21) & 2) | (($w >> 15) & 1)];
         mark_data($address + 8 + ($up ? 4 : -4) * ($w & 0xff), $bytes);
       }
+      $writes = -1;
     } elsif ($class <= 1) {
       my $opcode = ($w >> 21) & 15;
-      if ($class == 0 && ($w & 0x90) == 0x90) {    # ldrh, ldrsb, ...
+      $writes = -1 if $opcode >= 8 && $opcode <= 11;    # tst, teq, cmp, cmn
+      if ($class == 0 && ($w & 0x90) == 0x90) {    # ldrh, ldrsb, mul, ...
         if (($w & 0x60) && ($w & (1 << 22)) && $rn == 15) {
           my $offset = (($w >> 4) & 0xf0) | ($w & 0xf);
           mark_data($address + 8 + ($up ? 1 : -1) * $offset, 2);
         }
+        %loaded = %constant = %below = ();
       } elsif ($class == 1 && $rn == 15 && ($opcode == 4 || $opcode == 2) && $rd != 15) {
         # adr: an address the code makes
-        my $made = $address + 8 + ($opcode == 4 ? 1 : -1) * immediate($w);
-        push @tentative, [$made & 0xfffffffe, $made & 1];
+        my $made = ($address + 8 + ($opcode == 4 ? 1 : -1) * immediate($w)) & 0xffffffff;
+        maybe($made);
+        $loaded{$rd} = $made;
+        $writes = -1;
       } elsif ($rd == 15 && ($opcode < 8 || $opcode > 11)) {
-        if ($opcode == 4 && $rn == 15 && $class == 0) {
-          # add pc, pc, rN: a jump into the instructions that follow
-          for (my $at = $address + 8; my $t = section_at($at); $at += 4) {
+        if ($opcode == 4 && $rn == 15 && $class == 0 && ($w & 0xff0) == 0x100) {
+          # add pc, pc, rM, lsl #2: a jump into the instructions that follow,
+          # the one rM's constant picks, or as many as a cmp bounds rM by,
+          # or else a table of branches
+          my ($first, $last) = (0, $below{$rm} // 1 << 20);
+          ($first, $last) = ($constant{$rm}, $constant{$rm}) if defined $constant{$rm};
+          for (my $i = $first; $i <= $last; $i++) {
+            my $at = $address + 8 + 4 * $i;
+            my $t = section_at($at) or last;
             my $b = word_at($t, $at) // last;
-            last if defined arm_newer($b) || flagged($t, 'data', $at);
-            push @now, [$at, 0];
-            last if ($b & 0xff000000) != 0xea000000 && $at >= $address + 8 + 4 * 64;
+            last if flagged($t, 'data', $at);
+            last if !defined $below{$rm} && !defined $constant{$rm} && $i > 0 &&
+              ($b & 0xff000000) != 0xea000000;
+            branch($at);
           }
+        } elsif ($opcode == 13 && $class == 0 && !($w & 0xff0) && defined $loaded{$rm}) {
+          branch($loaded{$rm});    # mov pc, rM
         }
-        return if $ends;
+        return 1 if $ends;
       }
+    } else {
+      %loaded = %constant = %below = ();
+    }
+    if ($writes >= 0) {
+      delete $loaded{$writes};
+      delete $constant{$writes};
+      delete $below{$writes};
+    }
+    if ($class == 1 && (($w >> 20) & 0x1f) == 0x1a && $always) {    # mov rD, #n
+      $constant{$rd} = immediate($w);
+    } elsif ($class == 1 && (($w >> 20) & 0x1f) == 0x15) {    # cmp rN, #n
+      $below{$rn} = immediate($w);
+    }
+    if ($after_link && $cond != 14 || $class == 4 && $load) {
+      %loaded = %constant = %below = ();
     }
     $address = $next;
   }
@@ -391,23 +583,9 @@ sub immediate {
   return $rotate ? (($value >> $rotate) | ($value << (32 - $rotate))) & 0xffffffff : $value;
 }
 
-while (@now || @later || @tentative) {
-  if (@now) {
-    walk(@{ pop @now });
-  } elsif (@later) {
-    my ($address, $thumb) = @{ pop @later };
-    my $s = section_at($address);
-    walk($address, $thumb) if $s && !flagged($s, 'data', $address);
-  } else {
-    my ($address, $thumb) = @{ pop @tentative };
-    my $s = section_at($address);
-    next unless $s && !flagged($s, 'seen', $address);
-    walk($address, $thumb) if starts_code($address, $thumb);
-  }
-}
-
-# Beside what ran: every word of ARM code and halfword of Thumb code that
-# the mapping symbols mark.
+# Every word of ARM code and halfword of Thumb code that the mapping
+# symbols mark; their branches and calls into code without mapping symbols
+# are certain paths there.
 for my $s (@code) {
   next unless $mapped{ $s->{index} };
   my $kinds = $s->{kinds};
@@ -417,10 +595,16 @@ for my $s (@code) {
     if ($thumb) {
       for (my $at = $from + ($from & 1); $at + 2 <= $to; $at += 2) {
         my $address = $s->{addr} + $at;
-        next if flagged($s, 'data', $address);
         my $h = half_at($s, $address);
         my $second = $at + 4 <= $to ? half_at($s, $address + 2) : undef;
         check($address, thumb_newer($h, $second));
+        if (($h >> 11) == 0x1e && defined $second && ($second >> 11) == 0x1f) {    # bl
+          my $offset = (($h & 0x7ff) << 12) | (($second & 0x7ff) << 1);
+          $offset -= 1 << 23 if $offset & (1 << 22);
+          my $target = branch_target($s, $address, ($address + 4 + $offset) & 0xffffffff, $offset, 1);
+          my $t = defined $target && section_at($target);
+          root(\@now, $target | 1, 1) if $t && !$mapped{ $t->{index} };
+        }
         # The second half of a pair (bl, or a 32-bit Thumb-2 instruction)
         # was looked at with its first.
         $at += 2 if ($h >> 11) >= 0x1d;
@@ -428,19 +612,68 @@ for my $s (@code) {
     } else {
       for (my $at = ($from + 3) & ~3; $at + 4 <= $to; $at += 4) {
         my $address = $s->{addr} + $at;
-        next if flagged($s, 'data', $address);
-        check($address, arm_newer(word_at($s, $address)));
+        my $w = word_at($s, $address);
+        check($address, arm_newer($w));
+        next unless (($w >> 25) & 7) == 5 && ($w >> 28) != 15;    # b, bl
+        my $offset = $w & 0xffffff;
+        $offset -= 1 << 24 if $offset & 0x800000;
+        my $target = branch_target($s, $address, ($address + 8 + 4 * $offset) & 0xffffffff,
+          4 * $offset, 0);
+        my $t = defined $target && section_at($target);
+        root(\@now, $target, 1) if $t && !$mapped{ $t->{index} };
       }
     }
   }
 }
+
+# Every certain path first, then what may be code.
+while (@now || @later) {
+  my ($address, $thumb, $sure) = @{ @now ? pop @now : pop @later };
+  $certain = $sure;
+  walk($address, $thumb);
+}
+while (@now || @tentative) {
+  my ($address, $thumb);
+  if (@now) {
+    ($address, $thumb) = @{ pop @now };
+  } else {
+    ($address, $thumb) = @{ pop @tentative };
+    my $s = section_at($address);
+    next unless $s && !flagged($s, 'seen', $address) && starts_code($address, $thumb);
+  }
+  $certain = 0;
+  @pending = ();
+  next unless walk($address, $thumb);
+  for my $finding (@pending) {
+    my ($name, $at) = @$finding;
+    $maybe{$name} //= [0, $at];
+    $maybe{$name}[0]++;
+  }
+}
+@later = ();
+
+# How much of the code certain paths and the mapping symbols cover.
+my ($reached, $total) = (0, 0);
+for my $s (@code) {
+  $total += $s->{size};
+  if ($mapped{ $s->{index} }) {
+    (my $marked = $s->{kinds}) =~ tr/at//cd;
+    $reached += length $marked;
+  }
+}
+$reached += $certain_bytes;
 
 my @how;
 sub sections { $_[0] == 1 ? '1 code section' : "$_[0] code sections" }
 push @how, 'its mapping symbols and what runs, in ' . sections($by_symbols) if $by_symbols;
 push @how, 'following its code from ' . ($relocatable ? 'its symbols' : 'the entry point') .
   ', in ' . sections($followed) if $followed;
+push @how, sprintf('%d%% of its %d bytes of code marked as code or on certain paths',
+  $total ? 100 * $reached / $total : 0, $total);
 print join('; ', @how), "\n";
 for my $name (sort { $found{$b} <=> $found{$a} || $a cmp $b } keys %found) {
   print "$name\t$found{$name}\n";
+}
+for my $name (sort keys %maybe) {
+  printf "maybe\t%s\t%d\t0x%x\n", $name, @{ $maybe{$name} };
 }

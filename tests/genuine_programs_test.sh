@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The device check over programs, libraries and objects that the GP2X's own
+# toolchains made (a folder of them, with more/ beside): each runs on a
+# GP2X, so each must be accepted, as it is and stripped as programs ship;
+# an object (with --code-only) that has no code may say so.
+# Usage: genuine_programs_test.sh CHECK STRIP FOLDER WORK
+set -uo pipefail
+check=$1 strip=$2 folder=$3 work=$4
+rm -rf "$work"
+mkdir -p "$work"
+files=()
+for file in "$folder"/* "$folder"/more/*; do
+  [[ -f $file ]] && [[ $(head -c 4 "$file") == $'\x7fELF' ]] && files+=("$file")
+done
+if ((${#files[@]} == 0)); then
+  echo "no ELF files in $folder" >&2
+  exit 2
+fi
+# judge FILE: the check's verdict on FILE and on a stripped copy, a line each.
+judge() {
+  local file=$1 options=() copy
+  copy=$work/$(basename "$file").stripped
+  if readelf -h "$file" | grep -q 'Type:[[:space:]]*REL'; then
+    options=(--code-only)
+  fi
+  "$strip" -o "$copy" "$file" || {
+    echo "FAIL $file: $strip failed"
+    return
+  }
+  for each in "$file" "$copy"; do
+    if said=$("$check" "${options[@]}" "$each" 2>&1); then
+      echo "ok   $each"
+    else
+      echo "FAIL $each (status $?): $said"
+    fi
+  done
+}
+export -f judge
+export check strip work
+results=$(printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P "$(nproc)" bash -c 'judge "$1"' judge)
+cd / && rm -rf "$work"
+grep '^FAIL' <<<"$results"
+failed=$(grep -c '^FAIL' <<<"$results")
+echo "$(($(wc -l <<<"$results") - failed)) of $(wc -l <<<"$results") accepted"
+((failed == 0))
