@@ -6,10 +6,14 @@
 #   - the program must be static or ask for /lib/ld-linux.so.2,
 #   - its code may hold no instruction newer than ARMv4T (clz, blx, ldrd,
 #     strd, pld and the rest of ARMv5 and later).
-# Usage: check-device-binary.sh [--code-only] [--delete-if-rejected] FILE
+# Usage: check-device-binary.sh [--code-only] [--delete-if-rejected]
+#                               [--stripped-from CHECKED] FILE
 #   --code-only           check only the instructions (an object file, say)
 #   --delete-if-rejected  remove FILE when it is rejected, so that a build
 #                         that made it never leaves it to be copied
+#   --stripped-from CHECKED  FILE is CHECKED stripped: when CHECKED (with its
+#                         symbols) is accepted and FILE loads exactly as it
+#                         does, FILE is accepted for it; else FILE is checked
 # READELF names the readelf to use (any). The instructions are told apart
 # by their encodings (lib/arm-code.pl), with no objdump.
 # Exit status: 0 accepted, 1 rejected, 2 it could not be checked; nothing is
@@ -21,23 +25,37 @@ undecided() {
   exit 2
 }
 
-code_only=false delete=false
+code_only=false delete=false checked=""
 while [[ $# -gt 1 ]]; do
   case $1 in
   --code-only) code_only=true ;;
   --delete-if-rejected) delete=true ;;
+  --stripped-from)
+    checked=$2
+    shift
+    ;;
   *) break ;;
   esac
   shift
 done
 if [[ $# -ne 1 || ! -f $1 ]]; then
-  echo "usage: $0 [--code-only] [--delete-if-rejected] FILE" >&2
+  echo "usage: $0 [--code-only] [--delete-if-rejected] [--stripped-from CHECKED] FILE" >&2
   exit 2
 fi
 file=$1
 case $file in
 -*) file=./$file ;; # not an option to readelf
 esac
+
+# Stripping changes nothing the loader reads: the stripped copy of an
+# accepted program that loads byte for byte as it does is accepted with it,
+# the exact answer, where a walk of the stripped code could only guess.
+if [[ -n $checked ]] && ! $code_only &&
+  perl "$(dirname "$0")/lib/same-loaded.pl" "$checked" "$file" &&
+  "$0" "$checked" >/dev/null; then
+  echo "$file: an old-ABI ARMv4T program the GP2X can run (it loads exactly as $checked, which was checked with its symbols)"
+  exit 0
+fi
 
 readelf=${READELF:-readelf}
 command -v "$readelf" >/dev/null || undecided "there is no $readelf"
@@ -78,9 +96,9 @@ if ! $big_endian; then
     exit 0
   fi
   found=$(tail -n +2 <<<"$verdict" | grep -v '^maybe' | head -n 12 | sed 's/\t\(.*\)/ (\1)/' |
-    paste -sd, - | sed 's/,/, /g') || true
+    paste -sd';' - | sed 's/;/, /g') || true
   maybe=$(grep '^maybe' <<<"$verdict" | head -n 12 |
-    sed 's/^maybe\t\(.*\)\t\(.*\)\t\(.*\)/\1 (\2, the first at \3)/' | paste -sd, - | sed 's/,/, /g') || true
+    sed 's/^maybe\t\(.*\)\t\(.*\)\t\(.*\)/\1 (\2, the first at \3)/' | paste -sd';' - | sed 's/;/, /g') || true
 fi
 if [[ -n $found ]]; then
   reasons+=("its code has instructions newer than the ARM920T's ARMv4T: $found (code told from data by $how). Build everything it links with -march=armv4t, with a C library made for the ARMv4T")

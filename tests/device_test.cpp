@@ -588,6 +588,48 @@ TEST_F(BuiltFixture, ObjectsWithoutMappingSymbolsAreWalkedFromTheirSymbols) {
   EXPECT_NE(inFolder.err.find("clz (1)"), std::string::npos) << inFolder.err;
 }
 
+// The GP2X's ARM920T runs little-endian code: a big-endian ARM program is
+// refused, for that reason alone.
+TEST_F(BuiltFixture, RefusesBigEndianArmCode) {
+  const std::string path = build("one_instruction.S", "big-endian",
+                                 {"-mbig-endian", "-DWORD=0xe1a00000"});
+  Result check = run({.frames = false, .command = {kCheck, path}});
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_NE(check.err.find("it is big-endian ARM code"), std::string::npos)
+      << check.err;
+  EXPECT_EQ(check.err.find("newer than"), std::string::npos) << check.err;
+}
+
+// A stripped copy that loads exactly as the program checked with its
+// symbols is accepted with it; one code word changed, it is checked by
+// itself, and the clz put there is found on the path that runs it.
+TEST_F(BuiltFixture, AcceptsAStrippedCopyThatLoadsAsTheCheckedProgram) {
+  const std::string path =
+      build("code_walk.S", "v4t", {"-DADR_BX", "-DV4T_ONLY"});
+  const std::string stripped = path + ".stripped";
+  Result same = run({.frames = false,
+                     .command = {kCheck, "--stripped-from", path, stripped}});
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_NE(same.out.find("it loads exactly as " + path), std::string::npos)
+      << same.out;
+
+  std::string bytes;
+  {
+    std::ifstream in(stripped, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t nop =
+      bytes.find(std::string("\x00\x00\xa0\xe1", 4)); // mov r0, r0
+  ASSERT_NE(nop, std::string::npos);
+  bytes.replace(nop, 4, std::string("\x10\x0f\x6f\xe1", 4)); // clz r0, r0
+  std::ofstream(stripped, std::ios::binary | std::ios::trunc) << bytes;
+  Result changed =
+      run({.frames = false,
+           .command = {kCheck, "--stripped-from", path, stripped}});
+  EXPECT_EQ(changed.status, 1) << changed.out << changed.err;
+  EXPECT_NE(changed.err.find("clz (1)"), std::string::npos) << changed.err;
+}
+
 // Without section headers (as sstrip leaves a program) the check cannot
 // tell code from data: it says so, and removes nothing.
 TEST(DeviceCheckUndecided, SaysSoAndRemovesNothing) {
