@@ -467,6 +467,7 @@ struct Undecidable {
   long sectionHeaderShift; // ... or to where the section headers are
   std::string said;
   int status = 2;
+  bool sectionEmptied = false; // the code section's size made 0
 };
 
 void PrintTo(const Undecidable &row, std::ostream *out) { *out << row.name; }
@@ -490,6 +491,15 @@ const Undecidable undecidables[] = {
      0,
      "newer than the ARM920T's ARMv4T: clz (1)",
      1},
+    // A section header that hides the code: the loader maps the segment
+    // all the same, and the check goes by it.
+    {"CodeSectionSaidToBeEmpty",
+     {},
+     0,
+     0,
+     "newer than the ARM920T's ARMv4T: clz (1)",
+     1,
+     true},
 };
 
 class DeviceCheckUndecidable
@@ -519,10 +529,14 @@ TEST_P(DeviceCheckUndecidable, SaysSoAndLeavesTheFileAsItWas) {
       setField(0x20, shoff + unsigned(row.sectionHeaderShift));
     }
     // The first section with code: flags executable and allocated.
-    for (unsigned i = 1; row.sectionGrowth != 0 && i < 16; ++i) {
+    for (unsigned i = 1;
+         (row.sectionGrowth != 0 || row.sectionEmptied) && i < 16; ++i) {
       const long header = long(shoff) + 40 * long(i);
       if ((field(header + 8) & 6) == 6) {
-        setField(header + 20, field(header + 20) + unsigned(row.sectionGrowth));
+        setField(header + 20,
+                 row.sectionEmptied
+                     ? 0
+                     : field(header + 20) + unsigned(row.sectionGrowth));
         break;
       }
     }
@@ -630,27 +644,54 @@ TEST_F(BuiltFixture, AcceptsAStrippedCopyThatLoadsAsTheCheckedProgram) {
   EXPECT_NE(changed.err.find("clz (1)"), std::string::npos) << changed.err;
 }
 
-// Without section headers (as sstrip leaves a program) the check cannot
-// tell code from data: it says so, and removes nothing.
-TEST(DeviceCheckUndecided, SaysSoAndRemovesNothing) {
+// Without section headers (as sstrip leaves a program) a program is
+// checked by its executable segments, from its entry point: its literal
+// pool passes and an executed clz does not. Without program headers too,
+// the check cannot tell code from data: it says so, and removes nothing.
+struct HeadersGone {
+  const char *name;
+  const char *fixture; // stripped, in the fixtures' folder
+  bool programHeaders; // whether they stay
+  int status;
+  const char *said; // on standard error, in part; "" for nothing
+};
+
+void PrintTo(const HeadersGone &row, std::ostream *out) { *out << row.name; }
+
+class WithoutSectionHeaders : public ::testing::TestWithParam<HeadersGone> {};
+
+TEST_P(WithoutSectionHeaders, GoesByTheProgramHeaders) {
+  const HeadersGone &row = GetParam();
   const std::string copy = ::testing::TempDir() + "no-section-headers";
-  std::filesystem::copy_file(kFixtures + "literal_pool.stripped", copy,
+  std::filesystem::copy_file(kFixtures + row.fixture, copy,
                              std::filesystem::copy_options::overwrite_existing);
   {
     std::fstream elf(copy, std::ios::in | std::ios::out | std::ios::binary);
     elf.seekp(0x30); // e_shnum
     elf.write("\0\0", 2);
+    if (!row.programHeaders) {
+      elf.seekp(0x2c); // e_phnum
+      elf.write("\0\0", 2);
+    }
   }
   Result check =
       run({.frames = false, .command = {kCheck, "--delete-if-rejected", copy}});
-  EXPECT_EQ(check.status, 2) << check.err;
-  EXPECT_NE(check.err.find("cannot tell its code from its data, so it was "
-                           "not checked"),
-            std::string::npos)
-      << check.err;
-  EXPECT_TRUE(std::filesystem::exists(copy)) << "the check removed " << copy;
+  EXPECT_EQ(check.status, row.status) << check.err;
+  EXPECT_NE(check.err.find(row.said), std::string::npos) << check.err;
+  EXPECT_EQ(std::filesystem::exists(copy), row.status != 1)
+      << copy << " after status " << check.status;
   std::filesystem::remove(copy);
 }
+
+const HeadersGone headersGone[] = {
+    {"LiteralPool", "literal_pool.stripped", true, 0, ""},
+    {"ExecutedClz", "clz.stripped", true, 1, "clz (1)"},
+    {"NoProgramHeadersEither", "literal_pool.stripped", false, 2,
+     "cannot tell its code from its data, so it was not checked"},
+};
+
+INSTANTIATE_TEST_SUITE_P(, WithoutSectionHeaders,
+                         ::testing::ValuesIn(headersGone), RowNamed());
 
 // The static program runs on the ARMv5TE that Debian's armel C library and
 // SDL_ttf are built for; its own code is ARMv4T (elf.main.armv4t).

@@ -28,7 +28,7 @@ judge() {
     return
   }
   for each in "$file" "$copy"; do
-    if said=$("$check" "${options[@]}" "$each" 2>&1); then
+    if said=$("$check" "${options[@]}" "$each" 2>&1 | tr '\n' ' '; exit "${PIPESTATUS[0]}"); then
       echo "ok   $each"
     else
       echo "FAIL $each (status $?): $said"

@@ -48,12 +48,21 @@ close $in;
 my $length = length $elf;
 undecided('not a 32-bit little-endian ELF file')
   unless $length >= 52 && substr($elf, 0, 6) eq "\x7fELF\x01\x01";
-my ($type, $machine, $entry, $shoff, $shentsize, $shnum) =
-  (unpack('v v V V V V V v v v v v', substr($elf, 16, 36)))[0, 1, 3, 5, 10, 11];
+my ($type, $machine, $entry, $phoff, $shoff, $phentsize, $phnum, $shentsize, $shnum) =
+  (unpack('v v V V V V V v v v v v', substr($elf, 16, 36)))[0, 1, 3, 4, 5, 8, 9, 10, 11];
 undecided('not an ARM file') unless $machine == 40;
-undecided('it has no section headers to find its code by') unless $shoff && $shnum;
-undecided('its section headers do not add up')
-  if $shentsize < 40 || $shoff > $length || $shnum * $shentsize > $length - $shoff;
+my $relocatable = $type == 1;
+# An object by its sections; a program by its executable segments, which
+# are what the loader maps, with its sections for their names and symbols
+# where it has them.
+if ($shoff || $shnum) {
+  undecided('its section headers do not add up')
+    if $shentsize < 40 || $shoff > $length || $shnum * $shentsize > $length - $shoff;
+} else {
+  undecided('it has no section headers to find its code by') if $relocatable;
+}
+undecided('it has neither section headers nor program headers to find its code by')
+  if !$shnum && !($phoff && $phnum);
 
 my (@sections, @code);
 for my $i (0 .. $shnum - 1) {
@@ -66,11 +75,36 @@ for my $i (0 .. $shnum - 1) {
   # Allocated, executable and with contents in the file.
   push @code, \%s if ($s{flags} & 6) == 6 && $s{type} != 8 && $s{size} > 0;
 }
+if (!$relocatable && $phoff && $phnum) {
+  undecided('its program headers do not add up')
+    if $phentsize < 32 || $phoff > $length || $phnum * $phentsize > $length - $phoff;
+  my @covered = sort { $a->[0] <=> $b->[0] } map { [$_->{addr}, $_->{addr} + $_->{size}] } @code;
+  for my $i (0 .. $phnum - 1) {
+    my ($ptype, $poffset, $vaddr, undef, $filesz, undef, $pflags) =
+      unpack('V7', substr($elf, $phoff + $i * $phentsize, 28));
+    next unless $ptype == 1 && ($pflags & 1) && $filesz;    # PT_LOAD, executable
+    undecided("its segment $i lies outside the file")
+      if $poffset > $length || $filesz > $length - $poffset;
+    undecided("its segment $i wraps around the address space") if $vaddr + $filesz > 0xffffffff;
+    # What no code section covers: code only a certain path may lead to.
+    my $at = $vaddr;
+    for my $range (@covered, [$vaddr + $filesz, $vaddr + $filesz]) {
+      my ($from, $to) = @$range;
+      next if $to <= $at;
+      my $end = $from < $vaddr + $filesz ? $from : $vaddr + $filesz;
+      if ($end > $at) {
+        push @code, { index => -1 - @code, type => 1, flags => 6, addr => $at,
+          offset => $poffset + $at - $vaddr, size => $end - $at, hidden => 1 };
+      }
+      $at = $to if $to > $at;
+      last if $at >= $vaddr + $filesz;
+    }
+  }
+}
 unless (@code) {    # nothing in it runs
   print "no code\n";
   exit 0;
 }
-my $relocatable = $type == 1;
 if ($relocatable) {    # each section at an address of its own
   my $next = 0;
   for my $s (@code) { $s->{addr} = $next; $next += ($s->{size} + 4095) & ~4095; }
@@ -137,7 +171,8 @@ for my $symtab (grep { $_->{type} == 2 || $_->{type} == 11 } @sections) {
     $value += $section->{addr} if $relocatable;
     if ($text =~ /^\$([atd])(\.|$)/) {
       push @{ $mapped{$shndx} }, [$value, $1] if $symtab->{type} == 2;
-    } elsif (($info & 15) == 2) {
+    } elsif (($info & 15) == 2 || ($info & 15) == 0 && ($info >> 4) != 0) {
+      # a function, or a global label in code (_start, as objects name it)
       push @{ $section->{functions} }, $value;
       $noreturn{ $value & ~1 } = 1 if $never{$text};
     }
@@ -263,16 +298,18 @@ sub root {
   my $address = $value & ~1;
   return if !$thumb && ($address & 3);
   my $s = section_at($address) or return;
-  return if !$sure && ($mapped{ $s->{index} } || kind_at($s, $address) eq 'd');
+  return if !$sure && ($mapped{ $s->{index} } || $s->{hidden} || kind_at($s, $address) eq 'd');
   push @$list, [$address, $thumb, $sure];
 }
 # Paths found while walking are as certain as the path they leave from.
 sub branch { root(\@now, $_[0], $certain); }
 sub maybe { root(\@tentative, $_[0], 0); }
 
-root(\@now, $entry, 1) unless $relocatable;
+# A shared library's entry point of 0 says it has none.
+root(\@now, $entry, 1) unless $relocatable || $type == 3 && $entry == 0;
+# A section's start is code, but in which state only its symbols say.
 for my $s (@code) {
-  root(\@now, $s->{addr}, 1) if kind_at($s, $s->{addr}) eq '?';
+  root(\@tentative, $s->{addr}, 0) if kind_at($s, $s->{addr}) eq '?';
   root(\@now, $_, 1) for @{ $s->{functions} || [] };
 }
 # Pointers into the code held elsewhere in the program: those the C
@@ -286,6 +323,7 @@ for my $s (grep { ($_->{flags} & 6) == 2 && $_->{type} != 8 } @sections) {
       my $base = symbol_address($r->[1]) // next;
       $value = ($base + $value) & 0xffffffff;
     }
+    next if $called && ($value == 0 || $value == 0xffffffff);    # .ctors' ends
     root($called ? \@now : \@tentative, $value, $called);
   }
 }
@@ -374,7 +412,7 @@ sub walk {
     my $s = section_at($address) or return 1;
     return 0 if flagged($s, 'data', $address);
     return 1 if flagged($s, 'seen', $address);
-    return 1 if !$certain && $mapped{ $s->{index} };
+    return 1 if !$certain && ($mapped{ $s->{index} } || $s->{hidden});
     flag('seen', $address, $thumb ? 2 : 4);
     progress($thumb ? 2 : 4);
     $certain_bytes += $thumb ? 2 : 4 if $certain && !$mapped{ $s->{index} };
@@ -420,6 +458,7 @@ sub walk {
         $rd = -1;
       } elsif (($h & 0xff00) == 0x4700) {    # bx
         my $rm = ($h >> 3) & 15;
+        branch(($address + 4) & ~3) if $rm == 15;    # bx pc: on in ARM state
         branch($loaded{$rm}) if defined $loaded{$rm};
         return 1;
       } elsif (($h & 0xfd87) == 0x4487) {    # add pc, mov pc
@@ -502,8 +541,11 @@ sub walk {
         }
       }
       if ($load && $rd == 15) {
-        if ($rn == 15 && $class == 3) {    # ldr pc, [pc, rN, lsl #2]: a table
-          for (my $at = $address + 8; my $t = section_at($at); $at += 4) {
+        # ldr pc, [pc, rM, lsl #2], or [rN, rM, lsl #2] with rN's table
+        # address just loaded or made: a table of where to go
+        my $table = $rn == 15 ? $address + 8 : $loaded{$rn};
+        if ($class == 3 && defined $table && ($w & 0xff0) == 0x100) {
+          for (my $at = $table; my $t = section_at($at); $at += 4) {
             my $value = word_at($t, $at) // last;
             my $target = section_at($value & ~1) or last;
             last if flagged($t, 'data', $at);
