@@ -408,6 +408,7 @@ sub walk {
   my $after_link = 0;    # mov lr, pc or add lr, pc just ran: a call follows
   my %loaded;            # register => the address ldr or adr just put in it
   my (%constant, %below);    # register => what mov rN, #n put in it, cmp rN, #n bounds it by
+  my $call = -1;             # in Thumb code, the system call r7 was just set to
   while (1) {
     my $s = section_at($address) or return 1;
     return 0 if flagged($s, 'data', $address);
@@ -423,6 +424,14 @@ sub walk {
       check($address, thumb_newer($h, $second));
       my $next = ($h >> 11) >= 0x1d ? $address + 4 : $address + 2;
       my $rd = $h & 7;
+      # swi with r7 = 1 (exit) or 248 (exit_group), set by mov r7, #n with
+      # nothing but mov r0-r6, #n after it
+      return 1 if ($h & 0xff00) == 0xdf00 && ($call == 1 || $call == 248);
+      if (($h & 0xff00) == 0x2700) {
+        $call = $h & 0xff;
+      } elsif (($h & 0xf800) != 0x2000) {
+        $call = -1;
+      }
       if (($h >> 11) == 0x1e && defined $second && ($second >> 11) == 0x1f) {    # bl
         my $offset = (($h & 0x7ff) << 12) | (($second & 0x7ff) << 1);
         $offset -= 1 << 23 if $offset & (1 << 22);
