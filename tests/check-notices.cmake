@@ -5,18 +5,24 @@ cmake_policy(VERSION 3.24)
 # SDL.dll.
 # Usage: cmake -DFOLDER=... -DPARTS=name;name... -P check-notices.cmake
 #   FOLDER  the folder of the program and LICENSES.txt, or:
-#   -DBUILD=... -DWORK=...    the one package in the build folder BUILD,
-#                             unpacked into WORK
+#   -DBUILD=... -DWORK=...    the package the build folder BUILD is
+#                             configured to make (an older one beside it
+#                             is not looked at), unpacked into WORK
 #   -DINSTALL=... -DWORK=...  the build folder INSTALL, installed into WORK
 #   PARTS   the parts it must name: firsttest, the font's name, SDL, ...
 if(BUILD)
-  file(GLOB zips "${BUILD}/firsttest-*.zip")
-  list(LENGTH zips count)
-  if(NOT count EQUAL 1)
-    message(FATAL_ERROR "want one package in ${BUILD}, found [${zips}]")
+  file(STRINGS "${BUILD}/CPackConfig.cmake" name
+    REGEX "^set\\(CPACK_PACKAGE_FILE_NAME \"[^\"]+\"\\)$")
+  string(REGEX REPLACE ".*\"(.+)\".*" "\\1" name "${name}")
+  if(NOT name)
+    message(FATAL_ERROR "${BUILD} is configured to make no package")
+  endif()
+  set(zip "${BUILD}/${name}.zip")
+  if(NOT EXISTS "${zip}")
+    message(FATAL_ERROR "no ${zip}: the package ${BUILD} is configured to make")
   endif()
   file(REMOVE_RECURSE "${WORK}")
-  file(ARCHIVE_EXTRACT INPUT "${zips}" DESTINATION "${WORK}")
+  file(ARCHIVE_EXTRACT INPUT "${zip}" DESTINATION "${WORK}")
   file(GLOB FOLDER "${WORK}/*")
 elseif(INSTALL)
   file(REMOVE_RECURSE "${WORK}")

@@ -1,8 +1,12 @@
-# Checks the device package: TOP/firsttest, a stripped ARM program, the
+# Checks an ARM build's package: TOP/firsttest, a stripped ARM program, the
 # script TOP/firsttest.gpe that starts it, TOP/data/arial.ttf, readme.txt
 # and LICENSES.txt, which names the PARTS it bundles, beside them, and
-# nothing else.
-# Usage: cmake -DZIP=... -DTOP=... -DWORK=... -DPARTS=... -P check-package.cmake
+# nothing else. Its name says what its program runs on: a package named for
+# the GP2X (TOP ending in -gp2x) holds a program the device check (CHECK,
+# with READELF) accepts; any other holds one it refuses, and its readme
+# says it is not for the GP2X.
+# Usage: cmake -DZIP=... -DTOP=... -DWORK=... -DPARTS=... -DCHECK=...
+#          -DREADELF=... -P check-package.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(ARCHIVE_EXTRACT INPUT "${ZIP}" DESTINATION "${WORK}")
 file(GLOB_RECURSE contents RELATIVE "${WORK}" "${WORK}/*")
@@ -18,6 +22,16 @@ endif()
 file(STRINGS "${WORK}/${TOP}/firsttest.gpe" shebang LIMIT_COUNT 1)
 if(NOT shebang STREQUAL "#!/bin/sh")
   message(FATAL_ERROR "firsttest.gpe is not a sh script: ${shebang}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env READELF=${READELF}
+  ${CHECK} "${WORK}/${TOP}/firsttest" RESULT_VARIABLE verdict OUTPUT_QUIET ERROR_QUIET)
+file(READ "${WORK}/${TOP}/readme.txt" readme)
+if(TOP MATCHES "-gp2x$")
+  if(NOT verdict EQUAL 0)
+    message(FATAL_ERROR "${ZIP} is named for the GP2X, but the device check says ${verdict} for its program")
+  endif()
+elseif(verdict EQUAL 0 OR NOT readme MATCHES "This is NOT a GP2X program")
+  message(FATAL_ERROR "${ZIP} is not named for the GP2X; its program's device check says ${verdict}, and its readme.txt must say it is not a GP2X program")
 endif()
 set(FILE "${WORK}/${TOP}/firsttest")
 file(STRINGS "${FILE}" symbol_table REGEX "^\\.symtab$")

@@ -786,7 +786,7 @@ protected:
         << unpacked_ << " is there already";
     made_ = true;
     const std::string zip =
-        FIRSTTEST_ARM_STATIC_BUILD "/" FIRSTTEST_DEVICE_PACKAGE ".zip";
+        FIRSTTEST_ARM_STATIC_BUILD "/" FIRSTTEST_ARM_STATIC_PACKAGE ".zip";
     ASSERT_TRUE(std::filesystem::exists(zip)) << "no package: " << zip;
     commandOutput("cd " + unpacked_ + " && " CMAKE_COMMAND " -E tar xf " + zip);
     ASSERT_TRUE(std::filesystem::exists(folder_ + "/firsttest.gpe"))
@@ -819,7 +819,7 @@ protected:
   }
   const std::string unpacked_ =
       ::testing::TempDir() + "device-package-" + std::to_string(getpid());
-  const std::string folder_ = unpacked_ + "/" FIRSTTEST_DEVICE_PACKAGE;
+  const std::string folder_ = unpacked_ + "/" FIRSTTEST_ARM_STATIC_PACKAGE;
   bool made_ = false;
 };
 

@@ -21,7 +21,7 @@ if [[ ! -d "$work/tmp" || "$(ls -A "$work/tmp")" != "$before" ]]; then
   echo "TMPDIR held [$before], now [$(ls -A "$work/tmp" 2>&1)]" >&2
   exit 1
 fi
-if ! grep -q "want one package in $work/empty-build, found 0" "$work/output.txt"; then
+if ! grep -q "$work/empty-build is configured to make no package" "$work/output.txt"; then
   echo "the suite did not say what is missing:" >&2
   cat "$work/output.txt" >&2
   exit 1

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <stdexcept>
 
@@ -271,16 +272,21 @@ protected:
   static void SetUpTestSuite() {
     const char *set = getenv("FIRSTTEST_WINDOWS_DLL_BUILD");
     const fs::path build = set != nullptr ? set : FIRSTTEST_WINDOWS_DLL_BUILD;
-    std::vector<fs::path> zips;
-    std::error_code error;
-    for (const auto &entry : fs::directory_iterator(build, error)) {
-      if (entry.path().extension() == ".zip") {
-        zips.push_back(entry.path());
-      }
+    // The package the build is configured to make, not an older one
+    // beside it.
+    std::smatch name;
+    const std::string config = readFile((build / "CPackConfig.cmake").string());
+    if (!std::regex_search(
+            config, name,
+            std::regex("set\\(CPACK_PACKAGE_FILE_NAME \"([^\"]+)\"\\)"))) {
+      problem_ = build.string() + " is configured to make no package";
+      return;
     }
-    if (zips.size() != 1) {
-      problem_ = "want one package in " + build.string() + ", found " +
-                 std::to_string(zips.size());
+    const std::vector<fs::path> zips = {build / (name[1].str() + ".zip")};
+    std::error_code error;
+    if (!fs::exists(zips[0])) {
+      problem_ = "no " + zips[0].string() + ": the package " + build.string() +
+                 " is configured to make";
       return;
     }
     const fs::path folder = fs::temp_directory_path() /
