@@ -666,7 +666,8 @@ class WithoutSectionHeaders : public ::testing::TestWithParam<HeadersGone> {};
 
 TEST_P(WithoutSectionHeaders, GoesByTheProgramHeaders) {
   const HeadersGone &row = GetParam();
-  const std::string copy = ::testing::TempDir() + "no-section-headers";
+  const std::string copy =
+      ::testing::TempDir() + "no-section-headers-" + row.name;
   std::filesystem::copy_file(kFixtures + row.fixture, copy,
                              std::filesystem::copy_options::overwrite_existing);
   {
