@@ -54,6 +54,10 @@ make_prefix() {
   fi
   echo "CI's FreeType stand-in for SDL_ttf 2.0 (tests/sdl_ttf_standin), not SDL_ttf" \
     >"$prefix/include/SDL/SDL_ttf.standin"
+  # Its DLLs go into packages as they are: stripped, as releases ship them.
+  if [[ $kind != prefix ]]; then
+    step "$log" "stripping its DLLs" "$host-strip" --strip-all "$prefix"/bin/*.dll
+  fi
   rm -rf "$work"
   echo "$stamp" >"$prefix/.complete"
   echo "==> Windows libraries: $prefix"

@@ -10,6 +10,8 @@ cmake_policy(VERSION 3.24)
 #                             is not looked at), unpacked into WORK
 #   -DINSTALL=... -DWORK=...  the build folder INSTALL, installed into WORK
 #   PARTS   the parts it must name: firsttest, the font's name, SDL, ...
+#   OBJDUMP with it, every .exe and .dll there must be stripped: no
+#           symbols, no debugging sections
 if(BUILD)
   file(STRINGS "${BUILD}/CPackConfig.cmake" name
     REGEX "^set\\(CPACK_PACKAGE_FILE_NAME \"[^\"]+\"\\)$")
@@ -98,3 +100,22 @@ if("SDL.dll" IN_LIST dlls AND NOT EXISTS "${FOLDER}/README-SDL.txt")
   message(FATAL_ERROR "SDL.dll goes without its README-SDL.txt")
 endif()
 message(STATUS "${file} names [${named}]")
+
+# Release binaries are stripped: no symbol table, no debugging sections.
+if(OBJDUMP)
+  file(GLOB binaries "${FOLDER}/*.exe" "${FOLDER}/*.dll")
+  foreach(binary IN LISTS binaries)
+    execute_process(COMMAND "${OBJDUMP}" -h -t "${binary}" OUTPUT_VARIABLE headers
+      RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "${OBJDUMP} cannot read ${binary}")
+    endif()
+    # A symbol is a line "[  0](sec 1)...".
+    string(REGEX MATCH "\n\\[ *[0-9]+\\]\\(sec[^\n]*" symbol "${headers}")
+    string(REGEX MATCH " \\.debug_[a-z_]+" debugging "${headers}")
+    if(symbol OR debugging)
+      get_filename_component(name "${binary}" NAME)
+      message(FATAL_ERROR "${name} is not stripped:${debugging}${symbol}")
+    endif()
+  endforeach()
+endif()
