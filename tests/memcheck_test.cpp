@@ -91,7 +91,8 @@ TEST_P(Memcheck, FindsNoErrorsAndNoLeaks) {
                      "--show-leak-kinds=definite",
                      "--errors-for-leak-kinds=definite",
                      "--error-exitcode=99",
-                     "--suppressions=" FIRSTTEST_MEMCHECK_SUPPRESSIONS};
+                     std::string("--suppressions=") +
+                         FIRSTTEST_MEMCHECK_SUPPRESSIONS};
   for (const std::string &word : launched(programPath(target))) {
     options.command.push_back(word);
   }
