@@ -173,9 +173,12 @@ if(sdl_linked OR sdl_dll)
       "(WINDOWS_PREFIX=/path/to/prefix scripts/build-windows.sh), and that "
       "SDL.dll can be swapped for another.")
   else()
-    set(relink "build it with -DGP2X_STATIC=OFF (and a toolchain whose glibc "
-      "the device has), and it loads the device's shared SDL, or link the "
-      "object file main again against another libSDL.a.")
+    set(relink "relink/relink.sh in the package links relink/main.o, the "
+      "program's own code, again with your libSDL.a and the other libraries "
+      "(LIBS=/path/to/lib sh relink/relink.sh), or build it with "
+      "-DGP2X_STATIC=OFF (and a toolchain whose glibc the device has), and it "
+      "loads the device's shared SDL. Passing the package on, give SDL's "
+      "source with it, or a written offer to give it (LGPL 2.1, section 6).")
   endif()
   string(CONCAT relink "To relink ${program_name} against another SDL: " ${relink})
   if(sdl_linked)

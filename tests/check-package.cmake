@@ -5,13 +5,17 @@
 # the GP2X (TOP ending in -gp2x) holds a program the device check (CHECK,
 # with READELF) accepts; any other holds one it refuses, and its readme
 # says it is not for the GP2X.
+# A static program's package holds relink/main.o and relink/relink.sh too.
 # Usage: cmake -DZIP=... -DTOP=... -DWORK=... -DPARTS=... -DCHECK=...
-#          -DREADELF=... -P check-package.cmake
+#          -DREADELF=... [-DSTATIC=ON] -P check-package.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(ARCHIVE_EXTRACT INPUT "${ZIP}" DESTINATION "${WORK}")
 file(GLOB_RECURSE contents RELATIVE "${WORK}" "${WORK}/*")
 list(SORT contents)
 set(expected "${TOP}/LICENSES.txt;${TOP}/data/arial.ttf;${TOP}/firsttest;${TOP}/firsttest.gpe;${TOP}/readme.txt")
+if(STATIC)    # the relink kit: the program's own code and the link
+  list(APPEND expected "${TOP}/relink/main.o" "${TOP}/relink/relink.sh")
+endif()
 if(NOT contents STREQUAL expected)
   message(FATAL_ERROR "${ZIP} holds [${contents}], want [${expected}]")
 endif()
