@@ -169,17 +169,18 @@ if(sdl_linked OR sdl_dll)
     string(APPEND sdl_source "\nThis build's SDL: ${built_from}")
   endif()
   if(WIN32)
-    set(relink "build it against a prefix of SDL.dll and SDL_ttf.dll "
+    set(alternative "or build it against a prefix of SDL.dll and SDL_ttf.dll "
       "(WINDOWS_PREFIX=/path/to/prefix scripts/build-windows.sh), and that "
       "SDL.dll can be swapped for another.")
   else()
-    set(relink "relink/relink.sh in the package links relink/main.o, the "
-      "program's own code, again with your libSDL.a and the other libraries "
-      "(LIBS=/path/to/lib sh relink/relink.sh), or build it with "
-      "-DGP2X_STATIC=OFF (and a toolchain whose glibc the device has), and it "
-      "loads the device's shared SDL. Passing the package on, give SDL's "
-      "source with it, or a written offer to give it (LGPL 2.1, section 6).")
+    set(alternative "or build it with -DGP2X_STATIC=OFF (and a toolchain whose "
+      "glibc the device has), and it loads the device's shared SDL.")
   endif()
+  set(relink "relink/relink.sh in the package links relink/main.o, the "
+    "program's own code, again with your libSDL.a and the other libraries "
+    "(LIBS=/path/to/lib sh relink/relink.sh), " ${alternative} " Passing the "
+    "package on, give SDL's source with it, or a written offer to give it "
+    "(LGPL 2.1, section 6).")
   string(CONCAT relink "To relink ${program_name} against another SDL: " ${relink})
   if(sdl_linked)
     set(sdl_credit "${sdl_source}\n${relink}")
