@@ -282,8 +282,18 @@ if(GP2X_STATIC AND NOT WIN32)
     endif()
   endif()
   get_filename_component(libc_root "${libc}/../.." ABSOLUTE)
+  # The version linked in, as the library itself says it (a distribution's
+  # copyright file may name an older one).
+  set(libc_version "")
+  if(EXISTS "${libc}")
+    file(STRINGS "${libc}" libc_banner LIMIT_COUNT 1
+      REGEX "GNU C Library .*release version [0-9][0-9.]*[0-9]")
+    if(libc_banner MATCHES "GNU C Library .*release version [0-9][0-9.]*[0-9]")
+      set(libc_version "The version linked in: ${CMAKE_MATCH_0}.\n")
+    endif()
+  endif()
   add_notice(70-glibc "the GNU C Library" "linked into ${program_name}"
-    CREDIT "Its source: https://www.gnu.org/software/libc/"
+    CREDIT "${libc_version}Its source: https://www.gnu.org/software/libc/"
     TEXT ${libc_copyright} ${libc_root}/share/licenses/glibc/COPYRIGHT
     TEXT ${libc_root}/share/licenses/glibc/COPYING.LIB ${lgpl})
 endif()

@@ -49,7 +49,8 @@ set(licence_SDL "GNU LESSER GENERAL PUBLIC LICENSE")
 set(licence_SDL_ttf "Permission is granted to anyone to use this software")
 set(licence_FreeType "Portions of this software are copyright © [0-9]+ The FreeType Project")
 set(licence_zlib "Jean-loup Gailly and Mark Adler")
-set(licence_glibc "GNU LESSER GENERAL PUBLIC LICENSE")
+# the C library: the version linked in, as the library says it, then its licence
+set(licence_glibc "The version linked in: GNU C Library .*GNU LESSER GENERAL PUBLIC LICENSE")
 
 set(named "")
 set(named_dlls "")
