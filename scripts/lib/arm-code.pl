@@ -11,20 +11,23 @@
 #   - Beside them, and in a section without them (a stripped program, an
 #     object from an old compiler), the code is followed as the processor
 #     would run it, along paths that are certain: from the entry point, the
-#     function symbols, each code section's start and .init_array's and
-#     .fini_array's entries; along fall-through, branches and calls (in an
-#     object through their relocations; bl, and mov lr, pc or add lr, pc,
-#     #n before a jump), jump tables the code indexes itself (ldr pc, [pc,
-#     rN, lsl #2]; add pc, pc, rN), and addresses a register was loaded
-#     with (ldr rN, [pc, #n], adr) right before bx rN or mov pc, rN jumps
-#     to them. A path ends at a return, an exit system call and a call of
-#     a function that never returns, named by a symbol or, through the PLT,
-#     by the dynamic relocations. The words PC-relative loads read are data.
-#   - Addresses that only may be code (constants in literal pools, adr,
-#     pointers in data; odd ones as Thumb entries only where certain code
-#     runs Thumb) are followed too, where their first instruction reads as
-#     code, but what is found only there decides nothing: it is reported
-#     as such. A walk from such an address that runs into data was not code.
+#     function symbols and .init_array's, .fini_array's and .ctors' entries;
+#     along fall-through, branches and calls (in an object through their
+#     relocations; bl, and mov lr, pc or add lr, pc, #n before a jump), jump
+#     tables the code indexes itself (ldr pc, [pc, rN, lsl #2]; add pc, pc,
+#     rN, lsl #2, as far as a cmp bounds rN), and addresses a register was
+#     loaded with (ldr rN, [pc, #n], adr) right before bx rN or mov pc, rN
+#     jumps to them. A path ends at a return, an exit system call and a
+#     call of a function that never returns, named by a symbol or, through
+#     the PLT, by the dynamic relocations. The words PC-relative loads read
+#     are data. A program's executable segments count as code where no
+#     code section covers them, as far as certain paths lead there.
+#   - Addresses that only may be code (each code section's start, whose
+#     state only symbols tell, constants in literal pools, adr, pointers in
+#     data; odd ones as Thumb entries only where certain code runs Thumb)
+#     are followed too, where their first instruction reads as code, but
+#     what is found only there decides nothing: it is reported as such. A
+#     walk from such an address that runs into data was not code.
 #
 # Usage: arm-code.pl FILE
 # Prints how the code was told from data and how much of it certain paths
