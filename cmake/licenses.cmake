@@ -40,16 +40,18 @@ function(prefix_of var include_dir)
   set(${var} "${root}" PARENT_SCOPE)
 endfunction()
 
-# add_notice(ID TITLE WHERE [DLL REGEX] [STATEMENT HEADER] [CREDIT LINE]
-#            [TEXT CANDIDATE...]...)
+# add_notice(ID TITLE WHERE [DLL REGEX] [FOUND REGEX] [STATEMENT HEADER]
+#            [CREDIT LINE] [TEXT CANDIDATE...]...)
 # A part of the package: TITLE ("SDL 1.2.15"), WHERE it is in the package
 # ("linked into firsttest"; for a DLL its file name is filled in). Its
 # notice: the licence comment heading HEADER, a CREDIT line, and each TEXT
 # group's first file that exists. A DLL part is written only when a DLL whose
-# name matches REGEX is installed.
+# name matches REGEX is installed; a FOUND part (a piece of a library under
+# a licence of its own) only when a string of the installed program or its
+# DLLs matches REGEX: the binaries say what they hold.
 function(add_notice id title where)
   string(STRIP "${title}" title)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "" "DLL;STATEMENT;CREDIT" "")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "DLL;FOUND;STATEMENT;CREDIT" "")
   set(body "")
   if(arg_CREDIT)
     string(APPEND body "${arg_CREDIT}\n\n")
@@ -97,6 +99,9 @@ function(add_notice id title where)
   file(WRITE ${notice_dir}/${id}.part "${title}\n${where}\n")
   if(arg_DLL)
     file(APPEND ${notice_dir}/${id}.part "${arg_DLL}\n")
+  endif()
+  if(arg_FOUND)
+    file(WRITE ${notice_dir}/${id}.found "${arg_FOUND}")
   endif()
   set(notice_parts ${notice_parts} ${id} PARENT_SCOPE)
   set(notice_missing ${notice_missing} ${missing} PARENT_SCOPE)
@@ -190,6 +195,11 @@ if(sdl_linked OR sdl_dll)
   add_notice(30-sdl "SDL ${SDL_VERSION_STRING}" ${where_args}
     CREDIT "${sdl_credit}" STATEMENT ${SDL_INCLUDE_DIR}/SDL.h
     TEXT ${sdl_root}/share/licenses/SDL/COPYING ${lgpl})
+  # Its software YUV code, where SDL's video drivers link it (one of its
+  # messages says so).
+  add_notice(31-sdl-yuv "SDL's YUV code" "in SDL"
+    FOUND "^Can't use YUV data on non 16/24/32 bit surfaces$"
+    TEXT ${sdl_root}/share/licenses/SDL/YUV-NOTICE)
 endif()
 
 linked_in(ttf_linked ${SDL_TTF_LIBRARIES})
@@ -248,6 +258,14 @@ if(freetype_linked OR freetype_dll)
     TEXT ${freetype_root}/share/licenses/FreeType/FTL.TXT
       ${freetype_root}/share/doc/libfreetype6/copyright
       ${freetype_root}/share/doc/libfreetype-dev/copyright)
+  # Its drivers under licences of their own, where FreeType was built with
+  # them (their font formats' names say so), and the copy of zlib it carries
+  # where it was built without the system's.
+  add_notice(51-freetype-bdf "FreeType's BDF driver" "in FreeType" FOUND "^STARTFONT$"
+    TEXT ${freetype_root}/share/licenses/FreeType/BDF-README)
+  add_notice(52-freetype-pcf "FreeType's PCF driver" "in FreeType" FOUND "^PCF$"
+    TEXT ${freetype_root}/share/licenses/FreeType/PCF-README)
+  set(freetype_zlib TRUE)
 endif()
 
 # zlib, where a static FreeType needs it.
@@ -260,10 +278,17 @@ if(freetype_linked)
 endif()
 dll_in_prefix(zlib_dll "^(zlib1|libz.*)\\.dll$")
 placement(zlib_linked "^(zlib1|libz.*)\\.dll$")
+find_path(FIRSTTEST_ZLIB_INCLUDE_DIR zlib.h DOC "Where zlib.h is, for zlib's licence")
 if(zlib_linked OR zlib_dll)
-  find_path(FIRSTTEST_ZLIB_INCLUDE_DIR zlib.h DOC "Where zlib.h is, for zlib's licence")
   add_notice(60-zlib "zlib" ${where_args}
     STATEMENT ${FIRSTTEST_ZLIB_INCLUDE_DIR}/zlib.h)
+elseif(freetype_zlib)
+  set(zlib_header ${FIRSTTEST_ZLIB_INCLUDE_DIR}/zlib.h)
+  if(EXISTS ${freetype_root}/share/licenses/FreeType/zlib.h)
+    set(zlib_header ${freetype_root}/share/licenses/FreeType/zlib.h)
+  endif()
+  add_notice(61-zlib-in-freetype "zlib" "in FreeType" FOUND "inflate [0-9.]+ Copyright"
+    STATEMENT ${zlib_header})
 endif()
 
 # A static Linux program has the C library linked in too.
@@ -296,6 +321,30 @@ if(GP2X_STATIC AND NOT WIN32)
     CREDIT "${libc_version}Its source: https://www.gnu.org/software/libc/"
     TEXT ${libc_copyright} ${libc_root}/share/licenses/glibc/COPYRIGHT
     TEXT ${libc_root}/share/licenses/glibc/COPYING.LIB ${lgpl})
+endif()
+
+# MinGW-w64's runtime, which MinGW-w64 links into every Windows program: its
+# start-up code, and printf's formatting and gdtoa, where the program
+# formats numbers. Its notice is the copyright file of the Debian package
+# that holds it.
+if(WIN32)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libmingw32.a
+    OUTPUT_VARIABLE mingw_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(mingw_copyright "")
+  find_program(DPKG_QUERY dpkg-query)
+  if(DPKG_QUERY AND EXISTS "${mingw_runtime}")
+    file(REAL_PATH "${mingw_runtime}" mingw_runtime)
+    execute_process(COMMAND ${DPKG_QUERY} -S "${mingw_runtime}"
+      OUTPUT_VARIABLE owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    string(REGEX REPLACE ":.*" "" owner "${owner}")
+    if(owner)
+      set(mingw_copyright /usr/share/doc/${owner}/copyright)
+    endif()
+  endif()
+  get_filename_component(mingw_root "${mingw_runtime}/../.." ABSOLUTE)
+  add_notice(80-mingw "MinGW-w64's runtime" "linked into ${program_name}"
+    FOUND "^Mingw-w64 runtime failure"
+    TEXT ${mingw_copyright} ${mingw_root}/share/licenses/mingw-w64-crt/COPYING)
 endif()
 
 foreach(missing IN LISTS notice_missing)

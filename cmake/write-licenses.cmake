@@ -2,8 +2,13 @@ cmake_policy(VERSION 3.24)
 # Writes LICENSES.txt beside the installed program: what the installation
 # holds and under which licences, then each part's notice in full, as
 # cmake/licenses.cmake gathered them. A DLL part goes in only when its DLL
-# was installed (installed_dlls, from cmake/install-windows-dlls.cmake).
+# was installed (installed_dlls, from cmake/install-windows-dlls.cmake), a
+# FOUND part only when one of the installed binaries (the program, its
+# DLLs) holds a string its pattern matches.
 # Set by the install rule: notice_dir, notice_parts, notices_folder.
+set(folder "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${notices_folder}")
+file(GLOB binaries LIST_DIRECTORIES false "${folder}/*")
+list(FILTER binaries EXCLUDE REGEX "\\.(txt|gpe)$")
 set(summary "")
 set(texts "")
 set(unclaimed_dlls "${installed_dlls}")
@@ -29,6 +34,20 @@ foreach(id IN LISTS notice_parts)
     list(JOIN where_files ", " where_files)
     set(where "${where} as ${where_files}")
   endif()
+  if(EXISTS "${notice_dir}/${id}.found")
+    file(READ "${notice_dir}/${id}.found" pattern)
+    set(found FALSE)
+    foreach(binary IN LISTS binaries)
+      file(STRINGS "${binary}" hit REGEX "${pattern}" LENGTH_MINIMUM 3 LIMIT_COUNT 1)
+      if(hit)
+        set(found TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT found)
+      continue()
+    endif()
+  endif()
   file(READ "${notice_dir}/${id}.txt" notice)
   string(APPEND summary "  ${title}, ${where}\n")
   string(APPEND texts "\n${rule}\nPart: ${title}, ${where}\n${rule}\n\n${notice}")
@@ -37,5 +56,5 @@ foreach(dll IN LISTS unclaimed_dlls)
   message(WARNING "firsttest: no notice found for ${dll}")
   string(APPEND summary "  ${dll}, beside the program: no notice found for it\n")
 endforeach()
-file(WRITE "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${notices_folder}/LICENSES.txt"
+file(WRITE "${folder}/LICENSES.txt"
   "What this folder holds, and under which licences\n\n${summary}${texts}")

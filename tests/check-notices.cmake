@@ -42,15 +42,21 @@ endif()
 file(READ "${file}" text)
 file(STRINGS "${file}" headings REGEX "^Part: ")
 
-# What each part's notice must say, to be its licence.
+# What each part's notice must say, to be its licence, by the part's name
+# made a C identifier.
 set(licence_firsttest "Permission is granted to anyone to use this software")
-set(licence_LiberationSans-Regular "SIL OPEN FONT LICENSE Version 1.1")
+set(licence_LiberationSans_Regular "SIL OPEN FONT LICENSE Version 1.1")
 set(licence_SDL "GNU LESSER GENERAL PUBLIC LICENSE")
 set(licence_SDL_ttf "Permission is granted to anyone to use this software")
 set(licence_FreeType "Portions of this software are copyright © [0-9]+ The FreeType Project")
 set(licence_zlib "Jean-loup Gailly and Mark Adler")
 # the C library: the version linked in, as the library says it, then its licence
 set(licence_glibc "The version linked in: GNU C Library .*GNU LESSER GENERAL PUBLIC LICENSE")
+# parts of the libraries under licences of their own
+set(licence_SDL_s_YUV_code "Erik Corry")
+set(licence_FreeType_s_BDF_driver "Computing Research Labs")
+set(licence_FreeType_s_PCF_driver "Copyright \\(C\\) 2000 by Francesco Zappa Nardelli")
+set(licence_MinGW_w64_s_runtime "ZPL-2.1.*Lucent Technologies")
 
 set(named "")
 set(named_dlls "")
@@ -72,10 +78,11 @@ foreach(heading IN LISTS headings)
   string(SUBSTRING "${notice}" ${skip} -1 notice)
   string(FIND "${notice}" "\nPart: " end)
   string(SUBSTRING "${notice}" 0 ${end} notice)
+  string(MAKE_C_IDENTIFIER "${name}" key)
   if(heading MATCHES "stand-in")
     set(wanted "${licence_firsttest}")
   else()
-    set(wanted "${licence_${name}}")
+    set(wanted "${licence_${key}}")
   endif()
   if(NOT wanted)
     message(FATAL_ERROR "${file} names a part nobody expects: ${heading}")

@@ -32,15 +32,24 @@ build_source() {
 
 # install_licenses PREFIX: SDL's and FreeType's licences, and which source
 # SDL was built from, into PREFIX/share/licenses/{SDL,FreeType}, where a
-# prefix keeps them and the build takes the packages' notices from.
+# prefix keeps them and the build takes the packages' notices from; with
+# the notices of parts of theirs under licences of their own: SDL's YUV
+# code (SDL_yuv_sw.c's comment), FreeType's BDF and PCF drivers (their
+# READMEs) and the copy of zlib it carries (its zlib.h).
 install_licenses() {
-  local licenses=$1/share/licenses dsc
+  local licenses=$1/share/licenses dsc sdl freetype
+  sdl=$(debian_source_dir libsdl1.2) freetype=$(debian_source_dir freetype)
   mkdir -p "$licenses/SDL" "$licenses/FreeType"
-  cp "$(debian_source_dir libsdl1.2)/COPYING" "$licenses/SDL/"
+  cp "$sdl/COPYING" "$licenses/SDL/"
   dsc=$(basename "$(ls "$PWD"/build/debian-src/libsdl1.2/*.dsc)" .dsc)
   echo "Debian's source package libsdl1.2, version ${dsc#*_} (apt-get source libsdl1.2=${dsc#*_})" \
     >"$licenses/SDL/SOURCE"
-  cp "$(debian_source_dir freetype)/docs/FTL.TXT" "$licenses/FreeType/"
+  sed -n '/^\/\* This code was derived from code carrying/,/\*\//p' \
+    "$sdl/src/video/SDL_yuv_sw.c" >"$licenses/SDL/YUV-NOTICE"
+  cp "$freetype/docs/FTL.TXT" "$licenses/FreeType/"
+  cp "$freetype/src/bdf/README" "$licenses/FreeType/BDF-README"
+  cp "$freetype/src/pcf/README" "$licenses/FreeType/PCF-README"
+  cp "$freetype/src/gzip/zlib.h" "$licenses/FreeType/zlib.h"    # its copy of zlib
 }
 
 # cache_stamp "PACKAGE..." FILE...: what a cached result is made from: the
