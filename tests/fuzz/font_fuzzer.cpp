@@ -11,6 +11,8 @@
 // its end shows when it is freed.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H // before the module, which declares what it uses of it
 
 #include <dlfcn.h>
 #include <sys/mman.h>

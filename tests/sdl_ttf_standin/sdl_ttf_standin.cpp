@@ -161,4 +161,22 @@ SDL_Surface *TTF_RenderText_Blended(TTF_Font *font, const char *text,
   return surface;
 }
 
+SDL_Surface *TTF_RenderGlyph_Shaded(TTF_Font *font, Uint16 ch, SDL_Color,
+                                    SDL_Color) {
+  FT_Face face = font->face;
+  if (FT_Load_Glyph(face, FT_Get_Char_Index(face, ch),
+                    FT_LOAD_DEFAULT | FT_LOAD_RENDER) != 0) {
+    SDL_SetError("Couldn't find glyph");
+    return nullptr;
+  }
+  const FT_Bitmap &bitmap = face->glyph->bitmap;
+  SDL_Surface *surface = SDL_CreateRGBSurface(SDL_SWSURFACE, int(bitmap.width),
+                                              int(bitmap.rows), 8, 0, 0, 0, 0);
+  for (unsigned row = 0; surface != nullptr && row < bitmap.rows; ++row) {
+    SDL_memcpy(static_cast<Uint8 *>(surface->pixels) + row * surface->pitch,
+               bitmap.buffer + row * bitmap.pitch, bitmap.width);
+  }
+  return surface;
+}
+
 } // extern "C"
