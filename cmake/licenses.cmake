@@ -291,21 +291,30 @@ elseif(freetype_zlib)
     STATEMENT ${zlib_header})
 endif()
 
-# A static Linux program has the C library linked in too.
-if(GP2X_STATIC AND NOT WIN32)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libc.a
-    OUTPUT_VARIABLE libc OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(libc_copyright "")
+# compiler_library(LIBRARY FILE-VAR COPYRIGHT-VAR): where the compiler finds
+# LIBRARY (libc.a, say), its real path, and the copyright file of the Debian
+# package that holds it ("" elsewhere).
+function(compiler_library library file_var copyright_var)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
+    OUTPUT_VARIABLE file OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(copyright "")
   find_program(DPKG_QUERY dpkg-query)
-  if(DPKG_QUERY AND EXISTS "${libc}")
-    file(REAL_PATH "${libc}" libc)
-    execute_process(COMMAND ${DPKG_QUERY} -S "${libc}"
+  if(DPKG_QUERY AND EXISTS "${file}")
+    file(REAL_PATH "${file}" file)
+    execute_process(COMMAND ${DPKG_QUERY} -S "${file}"
       OUTPUT_VARIABLE owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
     string(REGEX REPLACE ":.*" "" owner "${owner}")
     if(owner)
-      set(libc_copyright /usr/share/doc/${owner}/copyright)
+      set(copyright /usr/share/doc/${owner}/copyright)
     endif()
   endif()
+  set(${file_var} "${file}" PARENT_SCOPE)
+  set(${copyright_var} "${copyright}" PARENT_SCOPE)
+endfunction()
+
+# A static Linux program has the C library linked in too.
+if(GP2X_STATIC AND NOT WIN32)
+  compiler_library(libc.a libc libc_copyright)
   get_filename_component(libc_root "${libc}/../.." ABSOLUTE)
   # The version linked in, as the library itself says it (a distribution's
   # copyright file may name an older one).
@@ -328,19 +337,7 @@ endif()
 # formats numbers. Its notice is the copyright file of the Debian package
 # that holds it.
 if(WIN32)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libmingw32.a
-    OUTPUT_VARIABLE mingw_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(mingw_copyright "")
-  find_program(DPKG_QUERY dpkg-query)
-  if(DPKG_QUERY AND EXISTS "${mingw_runtime}")
-    file(REAL_PATH "${mingw_runtime}" mingw_runtime)
-    execute_process(COMMAND ${DPKG_QUERY} -S "${mingw_runtime}"
-      OUTPUT_VARIABLE owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
-    string(REGEX REPLACE ":.*" "" owner "${owner}")
-    if(owner)
-      set(mingw_copyright /usr/share/doc/${owner}/copyright)
-    endif()
-  endif()
+  compiler_library(libmingw32.a mingw_runtime mingw_copyright)
   get_filename_component(mingw_root "${mingw_runtime}/../.." ABSOLUTE)
   add_notice(80-mingw "MinGW-w64's runtime" "linked into ${program_name}"
     FOUND "^Mingw-w64 runtime failure"
