@@ -67,16 +67,31 @@ if ($shoff || $shnum) {
 undecided('it has neither section headers nor program headers to find its code by')
   if !$shnum && !($phoff && $phnum);
 
-my (@sections, @code);
-for my $i (0 .. $shnum - 1) {
+# Section headers are read where they are needed, so that a file of many
+# sections costs no more than its code.
+sub header {
+  my ($i) = @_;
   my @h = unpack('V10', substr($elf, $shoff + $i * $shentsize, 40));
-  my %s = (index => $i, type => $h[1], flags => $h[2], addr => $h[3],
-    offset => $h[4], size => $h[5], link => $h[6], info => $h[7]);
+  return { index => $i, type => $h[1], flags => $h[2], addr => $h[3],
+    offset => $h[4], size => $h[5], link => $h[6], info => $h[7] };
+}
+my (@code, @symtabs, @rels, @data);
+for my $i (0 .. $shnum - 1) {
+  my $s = header($i);
+  my $type = delete $s->{type};
   undecided("its section $i lies outside the file")
-    if $s{type} != 8 && ($s{offset} > $length || $s{size} > $length - $s{offset});
-  push @sections, \%s;
+    if $type != 8 && ($s->{offset} > $length || $s->{size} > $length - $s->{offset});
+  next if $type == 8 || !$s->{size};
+  my $flags = delete $s->{flags};
   # Allocated, executable and with contents in the file.
-  push @code, \%s if ($s{flags} & 6) == 6 && $s{type} != 8 && $s{size} > 0;
+  if (($flags & 6) == 6) {
+    delete @$s{qw(link info)};
+    push @code, $s;
+  }
+  push @symtabs, $i if $type == 2 || $type == 11;
+  push @rels, $i if $type == 9;
+  # Allocated data; .init_array and .fini_array hold what start-up calls.
+  push @data, [$i, $type == 14 || $type == 15] if ($flags & 6) == 2;
 }
 if (!$relocatable && $phoff && $phnum) {
   undecided('its program headers do not add up')
@@ -96,8 +111,7 @@ if (!$relocatable && $phoff && $phnum) {
       next if $to <= $at;
       my $end = $from < $vaddr + $filesz ? $from : $vaddr + $filesz;
       if ($end > $at) {
-        push @code, { index => -1 - @code, type => 1, flags => 6, addr => $at,
-          offset => $poffset + $at - $vaddr, size => $end - $at, hidden => 1 };
+        push @code, { index => -1 - @code, addr => $at, offset => $poffset + $at - $vaddr, size => $end - $at, hidden => 1 };
       }
       $at = $to if $to > $at;
       last if $at >= $vaddr + $filesz;
@@ -118,15 +132,17 @@ for my $s (@code) {
 }
 @code = sort { $a->{addr} <=> $b->{addr} } @code;
 
+my $last_at = $code[0];    # where the last lookup found itself, most often asked again
 sub section_at {
   my ($address) = @_;
+  return $last_at if $address >= $last_at->{addr} && $address < $last_at->{addr} + $last_at->{size};
   my ($low, $high) = (0, $#code);
   while ($low <= $high) {
     my $mid = ($low + $high) >> 1;
     my $s = $code[$mid];
     if ($address < $s->{addr}) { $high = $mid - 1; }
     elsif ($address >= $s->{addr} + $s->{size}) { $low = $mid + 1; }
-    else { return $s; }
+    else { return $last_at = $s; }
   }
   return undef;
 }
@@ -142,67 +158,108 @@ sub half_at {
 }
 
 my %code_at_index = map { $_->{index} => $_ } @code;
+# A NUL-ended string of a string table (a header), cut at its end.
+sub string_at {
+  my ($table, $at) = @_;
+  return '' if !$table || $table->{type} == 8 || $at >= $table->{size};
+  my ($from, $end) = ($table->{offset} + $at, $table->{offset} + $table->{size});
+  my $nul = index($elf, "\0", $from);
+  return substr($elf, $from, ($nul >= 0 && $nul < $end ? $nul : $end) - $from);
+}
 my $shstrndx = unpack('v', substr($elf, 50, 2));
+my $names = $shstrndx < $shnum ? header($shstrndx) : undef;
 sub section_name {
-  my ($s) = @_;
-  return '' unless $shstrndx < @sections;
-  my $names = $sections[$shstrndx];
-  my ($name) = unpack('V', substr($elf, $shoff + $s->{index} * $shentsize, 4));
-  return '' if $names->{type} == 8 || $name >= $names->{size};
-  return unpack('Z*', substr($elf, $names->{offset} + $name, $names->{size} - $name));
+  my ($index) = @_;
+  return '' if $index < 0;
+  return string_at($names, unpack('V', substr($elf, $shoff + $index * $shentsize, 4)));
 }
 
-# Symbols: mapping symbols, functions, names of functions that never return;
-# each symbol table's entries, for the relocations that name them.
-my (%mapped, %noreturn, $got, %symbols);
+# Symbols: mapping symbols, functions, names of functions that never return.
+# Entries are read again from the file where relocations name them.
+my (%mapped, %noreturn, $got, %symtab, $functions);
 my %never = map { $_ => 1 } qw(exit _exit _Exit abort __assert_fail
   __stack_chk_fail __libc_fatal __chk_fail longjmp siglongjmp _longjmp
   __longjmp __cxa_throw __cxa_rethrow _Unwind_Resume pthread_exit __fortify_fail);
-for my $symtab (grep { $_->{type} == 2 || $_->{type} == 11 } @sections) {
-  my $strings = $sections[$symtab->{link}] or next;
-  next if $strings->{type} == 8;
-  my @entries;
-  $symbols{ $symtab->{index} } = \@entries;
-  for (my $at = 0; $at + 16 <= $symtab->{size}; $at += 16) {
-    my ($name, $value, undef, $info, undef, $shndx) =
-      unpack('V V V C C v', substr($elf, $symtab->{offset} + $at, 16));
-    my $text = $name < $strings->{size}
-      ? unpack('Z*', substr($elf, $strings->{offset} + $name, $strings->{size} - $name)) : '';
-    push @entries, [$text, $value, $info, $shndx];
+sub symbol {    # [name, value, info, section index]
+  my ($table, $i) = @_;
+  my ($name, $value, undef, $info, undef, $shndx) =
+    unpack('V V V C C v', substr($elf, $table->{offset} + 16 * $i, 16));
+  return [string_at($table->{strings}, $name), $value, $info, $shndx];
+}
+for my $index (@symtabs) {
+  my $table = header($index);
+  next unless $table->{link} < $shnum;
+  $table->{strings} = header($table->{link});
+  next if $table->{strings}{type} == 8;
+  $table->{count} = int($table->{size} / 16);
+  $symtab{$index} = $table;
+  my $static = $table->{type} == 2;    # .symtab, not .dynsym
+  for my $i (0 .. $table->{count} - 1) {
+    my ($text, $value, $info, $shndx) = @{ symbol($table, $i) };
     $got = $value if $text eq '_GLOBAL_OFFSET_TABLE_';
     my $section = $code_at_index{$shndx} or next;
     $value += $section->{addr} if $relocatable;
     if ($text =~ /^\$([atd])(\.|$)/) {
-      push @{ $mapped{$shndx} }, [$value, $1] if $symtab->{type} == 2;
+      $mapped{$shndx} .= pack('VA', $value, $1) if $static;
     } elsif (($info & 15) == 2 || ($info & 15) == 0 && ($info >> 4) != 0) {
       # a function, or a global label in code (_start, as objects name it)
-      push @{ $section->{functions} }, $value;
+      $functions .= pack('V', $value);
       $noreturn{ $value & ~1 } = 1 if $never{$text};
     }
   }
 }
 # Without the symbol, the GOT is the section named .got.
 if (!defined $got) {
-  for my $s (@sections) { $got = $s->{addr} if section_name($s) eq '.got'; }
+  for my $i (0 .. $shnum - 1) {
+    $got = header($i)->{addr} if section_name($i) eq '.got';
+  }
 }
 
-# Relocations. In an object, what a branch or a pool word in a code
-# section refers to: binutils 2.16 keeps a section's offset in the
-# instruction itself, so a target is only known through its relocation.
-# In a program, the PLT's GOT slots, named by R_ARM_JUMP_SLOT.
-my (%relocation, %slot_name);
-for my $rel (grep { $_->{type} == 9 } @sections) {
-  my $entries = $symbols{ $rel->{link} } or next;
+# Relocations. In an object, what a branch or a pool word in a section
+# refers to: binutils 2.16 keeps a section's offset in the instruction
+# itself, so a target is only known through its relocation. In a program,
+# the PLT's GOT slots, named by R_ARM_JUMP_SLOT. An object's are kept for
+# each section as a string of (offset, info, symbol table) records, sorted
+# by offset.
+my (%relocations, %slot_name);
+for my $index (@rels) {
+  my $rel = header($index);
+  my $table = $symtab{ $rel->{link} } or next;
+  my ($records, $sorted, $last) = ('', 1, -1);
   for (my $at = 0; $at + 8 <= $rel->{size}; $at += 8) {
     my ($offset, $info) = unpack('V V', substr($elf, $rel->{offset} + $at, 8));
-    my $symbol = $entries->[$info >> 8] or next;
     my $type = $info & 255;
+    next if $info >> 8 >= $table->{count} || $type == 0 || $type == 40;    # R_ARM_NONE, R_ARM_V4BX
     if ($relocatable) {
-      $relocation{ $rel->{info} }{$offset} = [$type, $symbol];
+      $records .= pack('V V V', $offset, $info, $rel->{link});
+      $sorted &&= $offset > $last;
+      $last = $offset;
     } elsif ($type == 22) {
-      $slot_name{$offset} = $symbol->[0];
+      $slot_name{$offset} = symbol($table, $info >> 8)->[0];
     }
   }
+  next unless $relocatable;
+  $records = join '', sort { unpack('V', $a) <=> unpack('V', $b) } unpack('(a12)*', $records)
+    unless $sorted;
+  if (exists $relocations{ $rel->{info} }) {    # a second one for the same section
+    $records = join '', sort { unpack('V', $a) <=> unpack('V', $b) }
+      unpack('(a12)*', $relocations{ $rel->{info} } . $records);
+  }
+  $relocations{ $rel->{info} } = $records;
+}
+# The relocation at OFFSET in section INDEX: [type, symbol], or undef.
+sub relocation_at {
+  my ($index, $offset) = @_;
+  my $records = $relocations{$index} // return undef;
+  my ($low, $high) = (0, length($records) / 12 - 1);
+  while ($low <= $high) {
+    my $mid = ($low + $high) >> 1;
+    my ($at, $info, $table) = unpack('V V V', substr($records, 12 * $mid, 12));
+    if ($offset < $at) { $high = $mid - 1; }
+    elsif ($offset > $at) { $low = $mid + 1; }
+    else { return [$info & 255, symbol($symtab{$table}, $info >> 8)]; }
+  }
+  return undef;
 }
 # Where a relocated word or branch refers to, in the object's own layout:
 # undef for a symbol it does not define.
@@ -212,44 +269,49 @@ sub symbol_address {
   return (($symbol->[2] & 15) == 3 ? 0 : $symbol->[1]) + $section->{addr};
 }
 
-# Each code byte's kind: 'a' ARM, 't' Thumb, 'd' data, '?' to be followed.
+# Each code byte's kind: 'a' ARM, 't' Thumb, 'd' data, '?' to be followed,
+# for all code sections one after another (each from its base, which is
+# even); and a bit for each halfword the walks ran, PC-relative loads read
+# and walks from ARM code into Thumb code ran.
+my ($kinds, %bits) = ('', seen => '', data => '', from_arm => '');
 my ($by_symbols, $followed) = (0, 0);
 for my $s (@code) {
   my $size = $s->{size};
-  if (my $marks = $mapped{ $s->{index} }) {
-    my $kinds = 'd' x $size;
-    my @sorted = sort { $a->[0] <=> $b->[0] } @$marks;
+  $s->{base} = length $kinds;
+  if (my $marks = delete $mapped{ $s->{index} }) {
+    my $section_kinds = 'd' x $size;
+    my @sorted = sort { $a->[0] <=> $b->[0] } map { [unpack('VA', $_)] } unpack('(a5)*', $marks);
     for my $m (0 .. $#sorted) {
       my $from = $sorted[$m][0] - $s->{addr};
       my $to = $m < $#sorted ? $sorted[$m + 1][0] - $s->{addr} : $size;
       $from = 0 if $from < 0;
       $to = $size if $to > $size;
       next if $from >= $to;
-      substr($kinds, $from, $to - $from) = $sorted[$m][1] x ($to - $from);
+      substr($section_kinds, $from, $to - $from) = $sorted[$m][1] x ($to - $from);
     }
-    $s->{kinds} = $kinds;
+    $kinds .= $section_kinds;
+    $s->{mapped} = 1;
     $by_symbols++;
   } else {
-    $s->{kinds} = '?' x $size;
+    $kinds .= '?' x $size;
     $followed++;
   }
-  $s->{seen} = '';    # a bit for each halfword the walk ran
-  $s->{data} = '';    # a bit for each halfword PC-relative loads read
+  $kinds .= 'd' if $size & 1;
 }
 sub kind_at {
   my ($s, $address) = @_;
-  return substr($s->{kinds}, $address - $s->{addr}, 1);
+  return substr($kinds, $s->{base} + $address - $s->{addr}, 1);
 }
 sub flag {
   my ($field, $address, $bytes) = @_;
   for (my $at = $address & ~1; $at < $address + $bytes; $at += 2) {
     my $t = section_at($at) or next;
-    vec($t->{$field}, ($at - $t->{addr}) >> 1, 1) = 1;
+    vec($bits{$field}, ($t->{base} + $at - $t->{addr}) >> 1, 1) = 1;
   }
 }
 sub flagged {
   my ($s, $field, $address) = @_;
-  return vec($s->{$field}, ($address - $s->{addr}) >> 1, 1);
+  return vec($bits{$field}, ($s->{base} + $address - $s->{addr}) >> 1, 1);
 }
 sub mark_data { my ($address, $bytes) = @_; flag('data', $address, $bytes); }
 
@@ -259,7 +321,7 @@ require "$FindBin::Bin/arm-encodings.pl";
 # function that never returns: a call of one ends a path. Both of the old
 # ABI's entries: add ip, pc, #n; add ip, ip, #n; ldr pc, [ip, #n]! and the
 # older ldr ip, [pc, #4]; add ip, pc, ip; ldr pc, [ip]; .word n.
-for my $s (grep { section_name($_) eq '.plt' } @code) {
+for my $s (grep { section_name($_->{index}) eq '.plt' } @code) {
   for (my $address = $s->{addr}; $address + 16 <= $s->{addr} + $s->{size}; $address += 4) {
     my @w = map { word_at($s, $address + 4 * $_) } 0 .. 3;
     my $slot;
@@ -301,7 +363,7 @@ sub root {
   my $address = $value & ~1;
   return if !$thumb && ($address & 3);
   my $s = section_at($address) or return;
-  return if !$sure && ($mapped{ $s->{index} } || $s->{hidden} || kind_at($s, $address) eq 'd');
+  return if !$sure && ($s->{mapped} || $s->{hidden} || kind_at($s, $address) eq 'd');
   push @$list, [$address, $thumb, $sure];
 }
 # Paths found while walking are as certain as the path they leave from.
@@ -313,15 +375,17 @@ root(\@now, $entry, 1) unless $relocatable || $type == 3 && $entry == 0;
 # A section's start is code, but in which state only its symbols say.
 for my $s (@code) {
   root(\@tentative, $s->{addr}, 0) if kind_at($s, $s->{addr}) eq '?';
-  root(\@now, $_, 1) for @{ $s->{functions} || [] };
 }
+root(\@now, $_, 1) for unpack('V*', $functions // '');
 # Pointers into the code held elsewhere in the program: those the C
 # library's start-up calls are certain, the others may be code.
-for my $s (grep { ($_->{flags} & 6) == 2 && $_->{type} != 8 } @sections) {
-  my $called = $s->{type} == 14 || $s->{type} == 15 || section_name($s) =~ /^\.(ctors|dtors)/;
+for (@data) {
+  my ($index, $called) = @$_;
+  my $s = header($index);
+  $called ||= section_name($index) =~ /^\.(ctors|dtors)/;
   for (my $at = 0; $at + 4 <= $s->{size}; $at += 4) {
     my $value = unpack('V', substr($elf, $s->{offset} + $at, 4));
-    if (my $r = $relocatable && $relocation{ $s->{index} } && $relocation{ $s->{index} }{$at}) {
+    if (my $r = $relocatable && relocation_at($index, $at)) {
       next unless $r->[0] == 2;
       my $base = symbol_address($r->[1]) // next;
       $value = ($base + $value) & 0xffffffff;
@@ -363,8 +427,7 @@ sub check {
 # A word of code, with what an object's relocation makes of it.
 sub relocated {
   my ($s, $address) = @_;
-  my $relocations = $relocatable && $relocation{ $s->{index} } or return undef;
-  return $relocations->{ $address - $s->{addr} };
+  return $relocatable ? relocation_at($s->{index}, $address - $s->{addr}) : undef;
 }
 # Where a branch goes: through its relocation in an object (undef when it
 # names a symbol defined elsewhere), else as encoded.
@@ -374,7 +437,7 @@ sub relocated {
 # instruction), so where its branches go is not known: they may be code.
 sub targets_known {
   my ($s) = @_;
-  return !$relocatable || exists $relocation{ $s->{index} };
+  return !$relocatable || exists $relocations{ $s->{index} };
 }
 sub branch_from {
   my ($s, $value) = @_;
@@ -416,10 +479,10 @@ sub walk {
     my $s = section_at($address) or return 1;
     return 0 if flagged($s, 'data', $address);
     return 1 if flagged($s, 'seen', $address);
-    return 1 if !$certain && ($mapped{ $s->{index} } || $s->{hidden});
+    return 1 if !$certain && ($s->{mapped} || $s->{hidden});
     flag('seen', $address, $thumb ? 2 : 4);
     progress($thumb ? 2 : 4);
-    $certain_bytes += $thumb ? 2 : 4 if $certain && !$mapped{ $s->{index} };
+    $certain_bytes += $thumb ? 2 : 4 if $certain && !$s->{mapped};
     if ($thumb) {
       $certain_thumb = 1 if $certain;
       my $h = half_at($s, $address) // return 1;
@@ -641,11 +704,11 @@ sub immediate {
 # symbols mark; their branches and calls into code without mapping symbols
 # are certain paths there.
 for my $s (@code) {
-  next unless $mapped{ $s->{index} };
-  my $kinds = $s->{kinds};
-  while ($kinds =~ /(a+|t+)/g) {
+  next unless $s->{mapped};
+  my $section_kinds = substr($kinds, $s->{base}, $s->{size});
+  while ($section_kinds =~ /(a+|t+)/g) {
     my ($from, $to) = ($-[0], $+[0]);
-    my $thumb = substr($kinds, $from, 1) eq 't';
+    my $thumb = substr($section_kinds, $from, 1) eq 't';
     if ($thumb) {
       for (my $at = $from + ($from & 1); $at + 2 <= $to; $at += 2) {
         my $address = $s->{addr} + $at;
@@ -657,7 +720,7 @@ for my $s (@code) {
           $offset -= 1 << 23 if $offset & (1 << 22);
           my $target = branch_target($s, $address, ($address + 4 + $offset) & 0xffffffff, $offset, 1);
           my $t = defined $target && section_at($target);
-          root(\@now, $target | 1, 1) if $t && !$mapped{ $t->{index} };
+          root(\@now, $target | 1, 1) if $t && !$t->{mapped};
         }
         # The second half of a pair (bl, or a 32-bit Thumb-2 instruction)
         # was looked at with its first.
@@ -674,7 +737,7 @@ for my $s (@code) {
         my $target = branch_target($s, $address, ($address + 8 + 4 * $offset) & 0xffffffff,
           4 * $offset, 0);
         my $t = defined $target && section_at($target);
-        root(\@now, $target, 1) if $t && !$mapped{ $t->{index} };
+        root(\@now, $target, 1) if $t && !$t->{mapped};
       }
     }
   }
@@ -707,14 +770,9 @@ while (@now || @tentative) {
 @later = ();
 
 # How much of the code certain paths and the mapping symbols cover.
-my ($reached, $total) = (0, 0);
-for my $s (@code) {
-  $total += $s->{size};
-  if ($mapped{ $s->{index} }) {
-    (my $marked = $s->{kinds}) =~ tr/at//cd;
-    $reached += length $marked;
-  }
-}
+my $total = 0;
+$total += $_->{size} for @code;
+my $reached = ($kinds =~ tr/at//);
 $reached += $certain_bytes;
 
 my @how;
