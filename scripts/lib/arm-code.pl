@@ -318,9 +318,12 @@ sub mark_data { my ($address, $bytes) = @_; flag('data', $address, $bytes); }
 require "$FindBin::Bin/arm-encodings.pl";
 
 # The PLT's entries whose GOT slot the dynamic relocations name after a
-# function that never returns: a call of one ends a path. Both of the old
-# ABI's entries: add ip, pc, #n; add ip, ip, #n; ldr pc, [ip, #n]! and the
-# older ldr ip, [pc, #4]; add ip, pc, ip; ldr pc, [ip]; .word n.
+# function that never returns: a call of one ends a path. A call of
+# __libc_start_main hands it main (r0) and the program's init (r3), which
+# it calls. Both of the old ABI's entries: add ip, pc, #n; add ip, ip, #n;
+# ldr pc, [ip, #n]! and the older ldr ip, [pc, #4]; add ip, pc, ip;
+# ldr pc, [ip]; .word n.
+my %starts_main;
 for my $s (grep { section_name($_->{index}) eq '.plt' } @code) {
   for (my $address = $s->{addr}; $address + 16 <= $s->{addr} + $s->{size}; $address += 4) {
     my @w = map { word_at($s, $address + 4 * $_) } 0 .. 3;
@@ -334,10 +337,14 @@ for my $s (grep { section_name($_->{index}) eq '.plt' } @code) {
     next unless defined $slot;
     my $name = $slot_name{ $slot & 0xffffffff } // next;
     $noreturn{$address} = 1 if $never{$name};
+    $starts_main{$address} = 1 if $name eq '__libc_start_main';
   }
 }
 
-# A root to walk: [address, thumb, certain].
+# A root to walk: [address, thumb, certain, called from ARM code]. Thumb
+# code that ARM code calls must return by bx: the ARMv4T's pop {pc} stays
+# in Thumb state. An ARM root called from ARM code matters for ld's
+# ARM-to-Thumb veneer (ldr ip, [pc]; bx ip), which passes such a call on.
 my (@now, @later, @tentative);
 
 # A line now and then on a large file, so that a long check shows it works.
@@ -358,16 +365,16 @@ my $certain_thumb = 0;
 my $certain = 1;    # whether the path being walked is certain
 my $certain_bytes = 0;    # of code without mapping symbols, on certain paths
 sub root {
-  my ($list, $value, $sure) = @_;
+  my ($list, $value, $sure, $from_arm) = @_;
   my $thumb = $value & 1;
   my $address = $value & ~1;
   return if !$thumb && ($address & 3);
   my $s = section_at($address) or return;
   return if !$sure && ($s->{mapped} || $s->{hidden} || kind_at($s, $address) eq 'd');
-  push @$list, [$address, $thumb, $sure];
+  push @$list, [$address, $thumb, $sure, $from_arm // 0];
 }
 # Paths found while walking are as certain as the path they leave from.
-sub branch { root(\@now, $_[0], $certain); }
+sub branch { root(\@now, $_[0], $certain, $_[1]); }
 sub maybe { root(\@tentative, $_[0], 0); }
 
 # A shared library's entry point of 0 says it has none.
@@ -378,7 +385,8 @@ for my $s (@code) {
 }
 root(\@now, $_, 1) for unpack('V*', $functions // '');
 # Pointers into the code held elsewhere in the program: those the C
-# library's start-up calls are certain, the others may be code.
+# library's start-up calls (from ARM code) are certain, the others may be
+# code.
 for (@data) {
   my ($index, $called) = @$_;
   my $s = header($index);
@@ -391,7 +399,7 @@ for (@data) {
       $value = ($base + $value) & 0xffffffff;
     }
     next if $called && ($value == 0 || $value == 0xffffffff);    # .ctors' ends
-    root($called ? \@now : \@tentative, $value, $called);
+    root($called ? \@now : \@tentative, $value, $called, $called);
   }
 }
 
@@ -440,8 +448,8 @@ sub targets_known {
   return !$relocatable || exists $relocations{ $s->{index} };
 }
 sub branch_from {
-  my ($s, $value) = @_;
-  targets_known($s) ? branch($value) : maybe($value);
+  my ($s, $value, $from_arm) = @_;
+  targets_known($s) ? branch($value, $from_arm) : maybe($value);
 }
 sub branch_target {
   my ($s, $address, $encoded, $addend, $thumb) = @_;
@@ -470,7 +478,8 @@ sub pool_value {
 # Follows one path; pushes the others it finds. Returns false when the
 # path ran into data.
 sub walk {
-  my ($address, $thumb) = @_;
+  my ($address, $thumb, $from_arm) = @_;
+  my $steps = 0;    # instructions this path has run
   my $after_link = 0;    # mov lr, pc or add lr, pc just ran: a call follows
   my %loaded;            # register => the address ldr or adr just put in it
   my (%constant, %below);    # register => what mov rN, #n put in it, cmp rN, #n bounds it by
@@ -478,11 +487,18 @@ sub walk {
   while (1) {
     my $s = section_at($address) or return 1;
     return 0 if flagged($s, 'data', $address);
-    return 1 if flagged($s, 'seen', $address);
+    # A path from ARM code goes on through Thumb code other paths ran.
+    my $ran = flagged($s, 'seen', $address);
+    return 1 if $thumb && $from_arm ? flagged($s, 'from_arm', $address) : $ran;
     return 1 if !$certain && ($s->{mapped} || $s->{hidden});
-    flag('seen', $address, $thumb ? 2 : 4);
-    progress($thumb ? 2 : 4);
-    $certain_bytes += $thumb ? 2 : 4 if $certain && !$s->{mapped};
+    my $bytes = $thumb ? 2 : 4;
+    flag('from_arm', $address, $bytes) if $thumb && $from_arm;
+    unless ($ran) {
+      flag('seen', $address, $bytes);
+      progress($bytes);
+      $certain_bytes += $bytes if $certain && !$s->{mapped};
+    }
+    $steps++;
     if ($thumb) {
       $certain_thumb = 1 if $certain;
       my $h = half_at($s, $address) // return 1;
@@ -504,6 +520,7 @@ sub walk {
         my $target = branch_target($s, $address, ($address + 4 + $offset) & 0xffffffff, $offset, 1);
         branch_from($s, $target | 1) if defined $target;
         flag('seen', $address + 2, 2);
+        flag('from_arm', $address + 2, 2) if $from_arm;
         return 1 if calls_noreturn($s, $address, $target);
         %loaded = ();
         $next = $address + 4;
@@ -512,12 +529,12 @@ sub walk {
       } elsif (($h >> 11) == 0x1c) {    # b
         my $offset = ($h & 0x7ff) << 1;
         $offset -= 1 << 12 if $offset & (1 << 11);
-        branch_from($s, (($address + 4 + $offset) & 0xffffffff) | 1);
+        branch_from($s, (($address + 4 + $offset) & 0xffffffff) | 1, $from_arm);
         return 1;
       } elsif (($h >> 12) == 0xd && (($h >> 8) & 15) < 14) {    # b<cond>
         my $offset = ($h & 0xff) << 1;
         $offset -= 1 << 9 if $offset & (1 << 8);
-        branch_from($s, (($address + 4 + $offset) & 0xffffffff) | 1);
+        branch_from($s, (($address + 4 + $offset) & 0xffffffff) | 1, $from_arm);
       } elsif (($h >> 11) == 9) {    # ldr rN, [pc, #n]
         my $target = (($address + 4) & ~3) + 4 * ($h & 0xff);
         mark_data($target, 4);
@@ -541,6 +558,7 @@ sub walk {
         branch($loaded{$rm} | 1) if ($h & 0xff00) == 0x4600 && defined $loaded{$rm};
         return 1;
       } elsif (($h & 0xff00) == 0xbd00) {    # pop {..., pc}
+        check($address, 'pop {pc} back to ARM code') if $from_arm;
         return 1;
       } elsif (($h & 0xf800) == 0xa000) {    # add rN, pc, #n
         my $made = (($address + 4) & ~3) + 4 * ($h & 0xff);
@@ -580,7 +598,10 @@ sub walk {
       $offset -= 1 << 24 if $offset & 0x800000;
       my $target = branch_target($s, $address, ($address + 8 + 4 * $offset) & 0xffffffff,
         4 * $offset, 0);
-      branch_from($s, $target) if defined $target;
+      branch_from($s, $target, ($w >> 24) & 1) if defined $target;
+      if (defined $target && $starts_main{$target} && ($w & (1 << 24))) {
+        defined $loaded{$_} && branch($loaded{$_}, 1) for 0, 3;
+      }
       if ($w & (1 << 24)) {
         return 1 if calls_noreturn($s, $address, $target) && $always;
         my $t = section_at($next);
@@ -593,7 +614,8 @@ sub walk {
       return 1 if $always;    # swi exit, exit_group
     } elsif (($w & 0x0ffffff0) == 0x012fff10) {    # bx
       if (defined $loaded{$rm}) {
-        branch($loaded{$rm});
+        # a call, or ld's veneer passing on the call that reached it
+        branch($loaded{$rm}, $linked || $from_arm && $steps == 2);
         if ($linked) {    # a call: it returns after the bx
           push @later, [$next, 0, $certain];
           return 1;
@@ -617,15 +639,21 @@ sub walk {
       }
       if ($load && $rd == 15) {
         # ldr pc, [pc, rM, lsl #2], or [rN, rM, lsl #2] with rN's table
-        # address just loaded or made: a table of where to go
+        # address just loaded or made: a table of where to go, of as many
+        # entries as a cmp bounds rM by; without one, where its words lead
+        # may be code
         my $table = $rn == 15 ? $address + 8 : $loaded{$rn};
         if ($class == 3 && defined $table && ($w & 0xff0) == 0x100) {
-          for (my $at = $table; my $t = section_at($at); $at += 4) {
+          my $bound = $cond == 9 ? 1 : $cond == 3 ? 0 : undef;    # ls, lo
+          my $entries = defined $below{$rm} && defined $bound ? $below{$rm} + $bound : undef;
+          my $sure = defined $entries;
+          $entries //= 1 << 20;
+          for (my $at = $table; $entries-- && (my $t = section_at($at)); $at += 4) {
             my $value = word_at($t, $at) // last;
             my $target = section_at($value & ~1) or last;
             last if flagged($t, 'data', $at);
             mark_data($at, 4);
-            branch($value);
+            $sure ? branch($value) : maybe($value);
           }
         }
         return 1 if $ends;
@@ -745,14 +773,15 @@ for my $s (@code) {
 
 # Every certain path first, then what may be code.
 while (@now || @later) {
-  my ($address, $thumb, $sure) = @{ @now ? pop @now : pop @later };
+  my ($address, $thumb, $sure, $from_arm) = @{ @now ? pop @now : pop @later };
   $certain = $sure;
-  walk($address, $thumb);
+  walk($address, $thumb, $from_arm);
 }
 while (@now || @tentative) {
   my ($address, $thumb);
+  my $from_arm = 0;
   if (@now) {
-    ($address, $thumb) = @{ pop @now };
+    ($address, $thumb, undef, $from_arm) = @{ pop @now };
   } else {
     ($address, $thumb) = @{ pop @tentative };
     my $s = section_at($address);
@@ -760,7 +789,7 @@ while (@now || @tentative) {
   }
   $certain = 0;
   @pending = ();
-  next unless walk($address, $thumb);
+  next unless walk($address, $thumb, $from_arm);
   for my $finding (@pending) {
     my ($name, $at) = @$finding;
     $maybe{$name} //= [0, $at];
