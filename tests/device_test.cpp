@@ -290,12 +290,18 @@ const Encoding armEncodings[] = {
 // mov r8, r8), and ARMv4T's own: bl, mov r8, r8, push and pop.
 const Encoding thumbEncodings[] = {
     {"add.w", 0xeb000000, true},
-    {"ldr.w", 0xf8d10004, true},
     {"push.w", 0xe92d0110, true},
-    {"b.w", 0xf000b800, true},
-    {"clz (Thumb-2)", 0xfab1f081, true},
-    {"mov.w", 0xf04f0001, true},
     {"ldrd (Thumb-2)", 0xe9d20100, true},
+    {"b.w: its second half", 0xf000b800, true},
+    // Thumb-2 whose first half is one of bl's: each half is an ARMv4T
+    // instruction of its own (qemu takes the two for one and stops)
+    {"ldr.w", 0xf8d10004, true, true},
+    {"clz (Thumb-2)", 0xfab1f081, true, true},
+    {"mov.w", 0xf04f0001, true, true},
+    {"bl's first half alone", 0xf0002000, true, true},
+    {"mov r0, r1 (high-register form)", 0x460846c0, false},
+    {"add r0, r1 (high-register form)", 0x440846c0, false},
+    {"cmp r0, r1 (high-register form)", 0x450846c0, false},
     {"sxtb", 0xb24846c0, true},
     {"rev", 0xba0846c0, true},
     {"cbz", 0xb10046c0, false},

@@ -504,7 +504,7 @@ sub walk {
       my $h = half_at($s, $address) // return 1;
       my $second = half_at($s, $address + 2);
       check($address, thumb_newer($h, $second));
-      my $next = ($h >> 11) >= 0x1d ? $address + 4 : $address + 2;
+      my $next = ($h >> 11) == 0x1d ? $address + 4 : $address + 2;    # Thumb-2's 32 bits
       my $rd = $h & 7;
       # swi with r7 = 1 (exit) or 248 (exit_group), set by mov r7, #n with
       # nothing but mov r0-r6, #n after it
@@ -526,6 +526,8 @@ sub walk {
         $next = $address + 4;
         my $t = section_at($next);
         return 1 if $t && kind_at($t, $next) eq 'd';
+      } elsif (($h >> 11) == 0x1f) {    # bl's second half alone: to lr and an offset
+        return 1;
       } elsif (($h >> 11) == 0x1c) {    # b
         my $offset = ($h & 0x7ff) << 1;
         $offset -= 1 << 12 if $offset & (1 << 11);
@@ -750,9 +752,9 @@ for my $s (@code) {
           my $t = defined $target && section_at($target);
           root(\@now, $target | 1, 1) if $t && !$t->{mapped};
         }
-        # The second half of a pair (bl, or a 32-bit Thumb-2 instruction)
-        # was looked at with its first.
-        $at += 2 if ($h >> 11) >= 0x1d;
+        # The second half of a pair (bl, blx, or a 32-bit Thumb-2
+        # instruction) was looked at with its first.
+        $at += 2 if ($h >> 11) == 0x1d || ($h >> 11) == 0x1e && defined $second && ($second >> 11) >= 0x1d;
       }
     } else {
       for (my $at = ($from + 3) & ~3; $at + 4 <= $to; $at += 4) {

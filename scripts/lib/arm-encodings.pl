@@ -93,11 +93,15 @@ sub arm_newer {
 sub thumb_newer {
   my ($h, $next) = @_;
   my $top5 = $h >> 11;
-  if ($top5 == 0x1e) {    # bl's first half: a pair with its second
-    return undef if defined $next && ($next >> 11) == 0x1f;
-    return defined $next && ($next >> 11) == 0x1d ? 'blx' : 'a 32-bit Thumb-2 instruction';
-  }
-  return 'a 32-bit Thumb-2 instruction' if $top5 == 0x1d || $top5 == 0x1f;
+  # bl's halves are instructions of their own, each alone too; the first
+  # with blx's second is ARMv5's blx.
+  return defined $next && ($next >> 11) == 0x1d ? 'blx' : undef if $top5 == 0x1e;
+  return undef if $top5 == 0x1f;
+  return 'a 32-bit Thumb-2 instruction' if $top5 == 0x1d;
+  # mov, add and cmp of two low registers in the high-register form, as
+  # GCC writes them for ARMv6 and later: UNPREDICTABLE on the ARMv4T
+  return 'mov, add or cmp of low registers in the high-register form'
+    if ($h & 0xfc00) == 0x4400 && ($h & 0x0300) != 0x0300 && !($h & 0xc0);
   if (($h & 0xff00) == 0x4700) {
     return $h & 0x80 ? 'blx' : undef;
   }
