@@ -4,7 +4,10 @@
 # (bench/frame_loop_bench.cpp says how each column is taken); then what the
 # font check adds to the start for the shipped font, the largest font
 # Debian ships (Noto Serif CJK Bold, from fonts-noto-cjk, downloaded, not
-# installed) and the shipped font with 65,535 character map records.
+# installed) and the shipped font with 65,535 character map records; then
+# the time and memory the device check takes for programs that
+# bench/device_check_inputs.py writes (and for the largest genuine GP2X
+# program, where FIRSTTEST_GP2X_PROGRAMS names their folder).
 #   scripts/bench.sh [FRAMES [PAIRS [COUNTED [LONG-RUN-FRAMES]]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,3 +62,28 @@ for font in "$shipped" "$fonts/NotoSerifCJK-Bold.ttc" "$fonts/many-cmap-records.
     echo "- $target: $(build/native/bench/font_check_bench_$target "$font")"
   done
 done
+
+inputs=build/bench-device
+echo "==> writing and building the device check's inputs in $inputs" >&2
+rm -rf "$inputs" && mkdir -p "$inputs"
+/usr/bin/python3 bench/device_check_inputs.py "$inputs" 64 4 16000
+arm=(arm-linux-gnueabi-gcc -march=armv4t -Wa,-meabi=gnu)
+"${arm[@]}" -nostdlib -static -o "$inputs/code-64" "$inputs/code-64.S"
+"${arm[@]}" -nostdlib -static -o "$inputs/calls-4" "$inputs/calls-4.S"
+"${arm[@]}" -c -o "$inputs/sections-16000.o" "$inputs/sections-16000.S"
+rm "$inputs"/*.S
+arm-linux-gnueabi-strip -o "$inputs/code-64.stripped" "$inputs/code-64"
+echo
+echo "Device check, time and peak memory:"
+# measure WHAT FILE [OPTION]: a line of what the check took for FILE.
+measure() {
+  local took
+  took=$(/usr/bin/time -f '%e s, %M KB' scripts/check-device-binary.sh "${@:3}" "$2" 2>&1 >/dev/null | tail -n 1)
+  echo "- $1 ($(($(stat -c %s "$2") / 1048576)) MB file): $took"
+}
+genuine=${FIRSTTEST_GP2X_PROGRAMS:-}/gmenu2x
+[[ -f $genuine ]] && measure "gmenu2x, the largest genuine program (1.3 MB of code)" "$genuine"
+measure "64 MB of code, with its symbols" "$inputs/code-64"
+measure "64 MB of code, stripped" "$inputs/code-64.stripped"
+measure "4 MB of nothing but calls" "$inputs/calls-4"
+measure "an object of 16,000 one-function sections" "$inputs/sections-16000.o" --code-only

@@ -32,7 +32,7 @@ build) ;;
 libraries) packages=(g++ "${windows[@]}" clang libclang-rt-14-dev zlib1g-dev libbrotli-dev) ;;
 run) packages+=(xvfb xauth xdotool imagemagick) ;;
 run-arm) packages+=(xvfb xauth xdotool imagemagick g++-arm-linux-gnueabi qemu-user) ;;
-bench) packages+=(g++-arm-linux-gnueabi qemu-user valgrind dpkg-dev xz-utils python3-fonttools) ;;
+bench) packages+=(g++-arm-linux-gnueabi qemu-user valgrind dpkg-dev xz-utils python3-fonttools time) ;;
 windows) packages+=("${windows[@]}") ;;
 fuzz) packages+=("${fuzz[@]}") ;;
 builds | test)

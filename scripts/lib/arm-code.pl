@@ -280,14 +280,19 @@ for my $s (@code) {
   $s->{base} = length $kinds;
   if (my $marks = delete $mapped{ $s->{index} }) {
     my $section_kinds = 'd' x $size;
-    my @sorted = sort { $a->[0] <=> $b->[0] } map { [unpack('VA', $_)] } unpack('(a5)*', $marks);
-    for my $m (0 .. $#sorted) {
-      my $from = $sorted[$m][0] - $s->{addr};
-      my $to = $m < $#sorted ? $sorted[$m + 1][0] - $s->{addr} : $size;
+    my $count = length($marks) / 5;    # (address, kind) records, as a rule sorted
+    my $at = sub { unpack('V', substr($marks, 5 * $_[0], 4)) };
+    my $sorted = 1;
+    $sorted &&= $at->($_ - 1) <= $at->($_) for 1 .. $count - 1;
+    $marks = join '', sort { unpack('V', $a) <=> unpack('V', $b) } unpack('(a5)*', $marks)
+      unless $sorted;
+    for my $m (0 .. $count - 1) {
+      my $from = $at->($m) - $s->{addr};
+      my $to = $m < $count - 1 ? $at->($m + 1) - $s->{addr} : $size;
       $from = 0 if $from < 0;
       $to = $size if $to > $size;
       next if $from >= $to;
-      substr($section_kinds, $from, $to - $from) = $sorted[$m][1] x ($to - $from);
+      substr($section_kinds, $from, $to - $from) = substr($marks, 5 * $m + 4, 1) x ($to - $from);
     }
     $kinds .= $section_kinds;
     $s->{mapped} = 1;
@@ -341,11 +346,17 @@ for my $s (grep { section_name($_->{index}) eq '.plt' } @code) {
   }
 }
 
-# A root to walk: [address, thumb, certain, called from ARM code]. Thumb
-# code that ARM code calls must return by bx: the ARMv4T's pop {pc} stays
-# in Thumb state. An ARM root called from ARM code matters for ld's
+# Roots to walk, each a number packed onto a string used as a stack: its
+# address, and a bit each for Thumb, certain and called from ARM code.
+# Thumb code that ARM code calls must return by bx: the ARMv4T's pop {pc}
+# stays in Thumb state. An ARM root called from ARM code matters for ld's
 # ARM-to-Thumb veneer (ldr ip, [pc]; bx ip), which passes such a call on.
-my (@now, @later, @tentative);
+my ($now, $later, $tentative) = ('', '', '');
+sub take {    # address, thumb, certain, called from ARM code
+  my ($list) = @_;
+  my $root = unpack('Q<', substr($$list, -8, 8, ''));
+  return ($root >> 3, ($root >> 2) & 1, ($root >> 1) & 1, $root & 1);
+}
 
 # A line now and then on a large file, so that a long check shows it works.
 my $code_bytes = 0;
@@ -371,19 +382,20 @@ sub root {
   return if !$thumb && ($address & 3);
   my $s = section_at($address) or return;
   return if !$sure && ($s->{mapped} || $s->{hidden} || kind_at($s, $address) eq 'd');
-  push @$list, [$address, $thumb, $sure, $from_arm // 0];
+  return if flagged($s, $thumb && $from_arm ? 'from_arm' : 'seen', $address);    # walked
+  $$list .= pack('Q<', $address * 8 + $thumb * 4 + ($sure ? 2 : 0) + ($from_arm ? 1 : 0));
 }
 # Paths found while walking are as certain as the path they leave from.
-sub branch { root(\@now, $_[0], $certain, $_[1]); }
-sub maybe { root(\@tentative, $_[0], 0); }
+sub branch { root(\$now, $_[0], $certain, $_[1]); }
+sub maybe { root(\$tentative, $_[0], 0); }
 
 # A shared library's entry point of 0 says it has none.
-root(\@now, $entry, 1) unless $relocatable || $type == 3 && $entry == 0;
+root(\$now, $entry, 1) unless $relocatable || $type == 3 && $entry == 0;
 # A section's start is code, but in which state only its symbols say.
 for my $s (@code) {
-  root(\@tentative, $s->{addr}, 0) if kind_at($s, $s->{addr}) eq '?';
+  root(\$tentative, $s->{addr}, 0) if kind_at($s, $s->{addr}) eq '?';
 }
-root(\@now, $_, 1) for unpack('V*', $functions // '');
+root(\$now, $_, 1) for unpack('V*', $functions // '');
 # Pointers into the code held elsewhere in the program: those the C
 # library's start-up calls (from ARM code) are certain, the others may be
 # code.
@@ -399,7 +411,7 @@ for (@data) {
       $value = ($base + $value) & 0xffffffff;
     }
     next if $called && ($value == 0 || $value == 0xffffffff);    # .ctors' ends
-    root($called ? \@now : \@tentative, $value, $called, $called);
+    root($called ? \$now : \$tentative, $value, $called, $called);
   }
 }
 
@@ -591,7 +603,7 @@ sub walk {
     my $linked = $after_link;
     $after_link = $w == 0xe1a0e00f || ($w & 0xfffff000) == 0xe28fe000;
     if (($w & 0xfffff000) == 0xe28fe000) {    # add lr, pc, #n: where the call returns
-      push @later, [$address + 8 + immediate($w), 0, $certain];
+      root(\$later, ($address + 8 + immediate($w)) & 0xffffffff, $certain);
     }
     my $writes = $rd;    # the register this instruction sets, as far as it matters
     if ($cond == 15) {
@@ -608,7 +620,7 @@ sub walk {
         return 1 if calls_noreturn($s, $address, $target) && $always;
         my $t = section_at($next);
         return 1 if $t && kind_at($t, $next) eq 'd';
-        push @later, [$next, 0, $certain];
+        root(\$later, $next, $certain);
         return 1;
       }
       return 1 if $always;
@@ -619,7 +631,7 @@ sub walk {
         # a call, or ld's veneer passing on the call that reached it
         branch($loaded{$rm}, $linked || $from_arm && $steps == 2);
         if ($linked) {    # a call: it returns after the bx
-          push @later, [$next, 0, $certain];
+          root(\$later, $next, $certain);
           return 1;
         }
       }
@@ -750,7 +762,7 @@ for my $s (@code) {
           $offset -= 1 << 23 if $offset & (1 << 22);
           my $target = branch_target($s, $address, ($address + 4 + $offset) & 0xffffffff, $offset, 1);
           my $t = defined $target && section_at($target);
-          root(\@now, $target | 1, 1) if $t && !$t->{mapped};
+          root(\$now, $target | 1, 1) if $t && !$t->{mapped};
         }
         # The second half of a pair (bl, blx, or a 32-bit Thumb-2
         # instruction) was looked at with its first.
@@ -767,25 +779,24 @@ for my $s (@code) {
         my $target = branch_target($s, $address, ($address + 8 + 4 * $offset) & 0xffffffff,
           4 * $offset, 0);
         my $t = defined $target && section_at($target);
-        root(\@now, $target, 1) if $t && !$t->{mapped};
+        root(\$now, $target, 1) if $t && !$t->{mapped};
       }
     }
   }
 }
 
 # Every certain path first, then what may be code.
-while (@now || @later) {
-  my ($address, $thumb, $sure, $from_arm) = @{ @now ? pop @now : pop @later };
+while (length $now || length $later) {
+  my ($address, $thumb, $sure, $from_arm) = take(length $now ? \$now : \$later);
   $certain = $sure;
   walk($address, $thumb, $from_arm);
 }
-while (@now || @tentative) {
-  my ($address, $thumb);
-  my $from_arm = 0;
-  if (@now) {
-    ($address, $thumb, undef, $from_arm) = @{ pop @now };
+while (length $now || length $tentative) {
+  my ($address, $thumb, $from_arm);
+  if (length $now) {
+    ($address, $thumb, undef, $from_arm) = take(\$now);
   } else {
-    ($address, $thumb) = @{ pop @tentative };
+    ($address, $thumb) = take(\$tentative);
     my $s = section_at($address);
     next unless $s && !flagged($s, 'seen', $address) && starts_code($address, $thumb);
   }
@@ -798,7 +809,7 @@ while (@now || @tentative) {
     $maybe{$name}[0]++;
   }
 }
-@later = ();
+$later = '';
 
 # How much of the code certain paths and the mapping symbols cover.
 my $total = 0;
