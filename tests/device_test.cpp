@@ -174,6 +174,35 @@ protected:
     EXPECT_EQ(stripped.status, 0) << stripped.err;
     return out;
   }
+  // SOURCE built with DEFINES as the object NAME.o; returns its path.
+  std::string object(const std::string &source, const std::string &name,
+                     const std::vector<std::string> &defines) {
+    std::string out = folder_ + "/" + name + ".o";
+    std::vector<std::string> command = {
+        FIRSTTEST_ARM_GCC,
+        "-march=armv4t",
+        "-c",
+        "-Wa,-meabi=gnu",
+        "-Wa,-mfpu=fpa",
+        "-o",
+        out,
+        FIRSTTEST_SOURCE_DIR "/tests/fixtures/" + source};
+    command.insert(command.end(), defines.begin(), defines.end());
+    Result built = run({.frames = false, .command = command});
+    EXPECT_EQ(built.status, 0) << built.err;
+    return out;
+  }
+  // A copy of PATH whose mapping symbols are renamed away, as code from
+  // binutils before 2.17 is; returns its path.
+  std::string withoutMappingSymbols(const std::string &path) {
+    const std::string out = path + ".unmapped";
+    Result renamed = run({.frames = false,
+                          .command = {FIRSTTEST_ARM_OBJCOPY, "--redefine-sym",
+                                      "$a=code", "--redefine-sym", "$t=thumb",
+                                      "--redefine-sym", "$d=pool", path, out}});
+    EXPECT_EQ(renamed.status, 0) << renamed.err;
+    return out;
+  }
   // The check's verdict and what an ARMv4T makes of the program.
   struct Verdict {
     Result check, onArmv4t;
@@ -373,10 +402,12 @@ INSTANTIATE_TEST_SUITE_P(
     encodingName);
 
 // Code that a stripped copy shows only to a walk that follows what the
-// program does (tests/fixtures/code_walk.S), each running clz there, and
-// each also built with plain ARMv4T instead: refused where clz runs and
-// the ARMv4T dies of it, accepted where it does not, with and without
-// symbols; the words after each exit read as ARMv5 but never run.
+// program does (tests/fixtures/code_walk.S), each running an instruction
+// newer than ARMv4T there, and each also built with plain ARMv4T instead:
+// refused where the newer one runs and the ARMv4T dies of it, accepted
+// where it does not, with and without symbols and mapping symbols, as
+// programs and as objects; the words after each exit read as newer
+// instructions but never run.
 struct Walk {
   const char *name;
   const char *source;                  // in tests/fixtures
@@ -479,6 +510,21 @@ TEST_P(CodeWalk, FindsTheCodeThatRuns) {
     Verdict verdict = judge(path);
     EXPECT_EQ(verdict.check.status, 0) << path << ": " << verdict.check.err;
     EXPECT_EQ(verdict.onArmv4t.status, 0) << verdict.onArmv4t.summary();
+  }
+  // Without mapping symbols, the program and its objects are followed from
+  // their symbols, the objects' branches through their relocations.
+  const std::string newerObject = object(walk.source, "newer", walk.newer);
+  const std::string v4tObject = object(walk.source, "v4t", walk.armv4tOnly);
+  for (const auto &[path, status] : std::vector<std::pair<std::string, int>>{
+           {withoutMappingSymbols(newer), 1},
+           {newerObject, 1},
+           {withoutMappingSymbols(newerObject), 1},
+           {withoutMappingSymbols(v4t), 0},
+           {v4tObject, 0},
+           {withoutMappingSymbols(v4tObject), 0}}) {
+    Result check =
+        run({.frames = false, .command = {kCheck, "--code-only", path}});
+    EXPECT_EQ(check.status, status) << path << ": " << check.err;
   }
 }
 

@@ -176,7 +176,7 @@ sub section_name {
 
 # Symbols: mapping symbols, functions, names of functions that never return.
 # Entries are read again from the file where relocations name them.
-my (%mapped, %noreturn, $got, %symtab, $functions);
+my (%mapped, %noreturn, $got, %symtab, $functions, $named_file);
 my %never = map { $_ => 1 } qw(exit _exit _Exit abort __assert_fail
   __stack_chk_fail __libc_fatal __chk_fail longjmp siglongjmp _longjmp
   __longjmp __cxa_throw __cxa_rethrow _Unwind_Resume pthread_exit __fortify_fail);
@@ -197,6 +197,7 @@ for my $index (@symtabs) {
   for my $i (0 .. $table->{count} - 1) {
     my ($text, $value, $info, $shndx) = @{ symbol($table, $i) };
     $got = $value if $text eq '_GLOBAL_OFFSET_TABLE_';
+    $named_file = 1 if ($info & 15) == 4 && $static;    # STT_FILE, which strip removes
     my $section = $code_at_index{$shndx} or next;
     $value += $section->{addr} if $relocatable;
     if ($text =~ /^\$([atd])(\.|$)/) {
@@ -262,11 +263,17 @@ sub relocation_at {
   return undef;
 }
 # Where a relocated word or branch refers to, in the object's own layout:
-# undef for a symbol it does not define.
+# undef for a symbol it does not define. A Thumb function's symbol is odd.
 sub symbol_address {
   my ($symbol) = @_;
   my $section = $code_at_index{ $symbol->[3] } or return undef;
   return (($symbol->[2] & 15) == 3 ? 0 : $symbol->[1]) + $section->{addr};
+}
+# A relocated address: the symbol's address and the addend, odd for a
+# Thumb function (S + A | T, as the ARM ELF ABI has it).
+sub plus {
+  my ($base, $addend) = @_;
+  return ((($base & ~1) + $addend) & 0xffffffff) | ($base & 1);
 }
 
 # Each code byte's kind: 'a' ARM, 't' Thumb, 'd' data, '?' to be followed,
@@ -278,14 +285,18 @@ my ($by_symbols, $followed) = (0, 0);
 for my $s (@code) {
   my $size = $s->{size};
   $s->{base} = length $kinds;
-  if (my $marks = delete $mapped{ $s->{index} }) {
+  # Mapping symbols mark where each run of code or data starts, the first
+  # at the section's start. A stripped object keeps only those its
+  # relocations name, which mark too little: it is followed instead.
+  my $marks = delete $mapped{ $s->{index} } // '';
+  my $count = length($marks) / 5;    # (address, kind) records, as a rule sorted
+  my $at = sub { unpack('V', substr($marks, 5 * $_[0], 4)) };
+  my $sorted = 1;
+  $sorted &&= $at->($_ - 1) <= $at->($_) for 1 .. $count - 1;
+  $marks = join '', sort { unpack('V', $a) <=> unpack('V', $b) } unpack('(a5)*', $marks)
+    unless $sorted;
+  if ($count && $at->(0) <= $s->{addr} && ($named_file || !$relocatable)) {
     my $section_kinds = 'd' x $size;
-    my $count = length($marks) / 5;    # (address, kind) records, as a rule sorted
-    my $at = sub { unpack('V', substr($marks, 5 * $_[0], 4)) };
-    my $sorted = 1;
-    $sorted &&= $at->($_ - 1) <= $at->($_) for 1 .. $count - 1;
-    $marks = join '', sort { unpack('V', $a) <=> unpack('V', $b) } unpack('(a5)*', $marks)
-      unless $sorted;
     for my $m (0 .. $count - 1) {
       my $from = $at->($m) - $s->{addr};
       my $to = $m < $count - 1 ? $at->($m + 1) - $s->{addr} : $size;
@@ -408,7 +419,7 @@ for (@data) {
     if (my $r = $relocatable && relocation_at($index, $at)) {
       next unless $r->[0] == 2;
       my $base = symbol_address($r->[1]) // next;
-      $value = ($base + $value) & 0xffffffff;
+      $value = plus($base, $value);
     }
     next if $called && ($value == 0 || $value == 0xffffffff);    # .ctors' ends
     root($called ? \$now : \$tentative, $value, $called, $called);
@@ -468,7 +479,7 @@ sub branch_target {
   my $r = relocated($s, $address) or return $encoded;
   my $base = symbol_address($r->[1]);
   return undef unless defined $base;
-  return ($base + $addend + ($thumb ? 4 : 8)) & 0xffffffff;
+  return plus($base, $addend + ($thumb ? 4 : 8));
 }
 sub calls_noreturn {
   my ($s, $address, $target) = @_;
@@ -482,7 +493,7 @@ sub pool_value {
   my $value = word_at($t, $at) // return undef;
   if (my $r = relocated($t, $at)) {
     my $base = symbol_address($r->[1]) // return undef;
-    $value = ($base + $value) & 0xffffffff;
+    $value = plus($base, $value);
   }
   return $value;
 }
