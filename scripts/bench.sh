@@ -67,6 +67,7 @@ inputs=build/bench-device
 echo "==> writing and building the device check's inputs in $inputs" >&2
 rm -rf "$inputs" && mkdir -p "$inputs"
 /usr/bin/python3 bench/device_check_inputs.py "$inputs" 64 4 16000
+# shellcheck disable=SC2054 # -Wa,-meabi=gnu is one option
 arm=(arm-linux-gnueabi-gcc -march=armv4t -Wa,-meabi=gnu)
 "${arm[@]}" -nostdlib -static -o "$inputs/code-64" "$inputs/code-64.S"
 "${arm[@]}" -nostdlib -static -o "$inputs/calls-4" "$inputs/calls-4.S"

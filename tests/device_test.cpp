@@ -195,7 +195,7 @@ protected:
   // A copy of PATH whose mapping symbols are renamed away, as code from
   // binutils before 2.17 is; returns its path.
   std::string withoutMappingSymbols(const std::string &path) {
-    const std::string out = path + ".unmapped";
+    std::string out = path + ".unmapped";
     Result renamed = run({.frames = false,
                           .command = {FIRSTTEST_ARM_OBJCOPY, "--redefine-sym",
                                       "$a=code", "--redefine-sym", "$t=thumb",

@@ -26,6 +26,7 @@ cp -a "$static_prefix"/lib/*.a "$mingw64/lib/"
 sed -i "s|$dll_prefix|/mingw64|g" "$mingw64"/lib/pkgconfig/*.pc "$mingw64/bin/sdl-config"
 sed -i 's|^Requires.private:.*|Requires.private: zlib, bzip2, libpng, harfbuzz, libbrotlidec|' \
   "$mingw64/lib/pkgconfig/freetype2.pc"
+# shellcheck disable=SC2016 # ${prefix} and ${libdir} are pkg-config's
 for module in zlib bzip2 libpng harfbuzz libbrotlidec; do
   printf 'prefix=/mingw64\nlibdir=${prefix}/lib\nName: %s\nDescription: %s\nVersion: 1\nLibs: -L${libdir} -l%s\n' \
     "$module" "$module" "${module#lib}" >"$mingw64/lib/pkgconfig/$module.pc"

@@ -7,27 +7,32 @@
 #
 # Which words are code, and in which state:
 #   - A section with mapping symbols ($a, $t, $d) is split by them: every
-#     word of its $a regions and halfword of its $t regions is judged.
+#     word of its $a regions and halfword of its $t regions is judged. (A
+#     stripped object keeps only the mapping symbols its relocations name:
+#     it counts as one without them.)
 #   - Beside them, and in a section without them (a stripped program, an
 #     object from an old compiler), the code is followed as the processor
 #     would run it, along paths that are certain: from the entry point, the
-#     function symbols and .init_array's, .fini_array's and .ctors' entries;
-#     along fall-through, branches and calls (in an object through their
-#     relocations; bl, and mov lr, pc or add lr, pc, #n before a jump), jump
-#     tables the code indexes itself (ldr pc, [pc, rN, lsl #2]; add pc, pc,
-#     rN, lsl #2, as far as a cmp bounds rN), and addresses a register was
-#     loaded with (ldr rN, [pc, #n], adr) right before bx rN or mov pc, rN
-#     jumps to them. A path ends at a return, an exit system call and a
-#     call of a function that never returns, named by a symbol or, through
-#     the PLT, by the dynamic relocations. The words PC-relative loads read
-#     are data. A program's executable segments count as code where no
-#     code section covers them, as far as certain paths lead there.
+#     function symbols, .init_array's, .fini_array's and .ctors' entries and
+#     what a call of __libc_start_main hands it; along fall-through,
+#     branches and calls (in an object through their relocations; bl, and
+#     mov lr, pc or add lr, pc, #n before a jump), jump tables as far as a
+#     cmp bounds their index (ldrls pc, [pc, rN, lsl #2]; add pc, pc, rN,
+#     lsl #2), and addresses a register was loaded with (ldr rN, [pc, #n],
+#     adr) right before bx rN or mov pc, rN jumps to them. A path ends at a
+#     return, an exit system call and a call of a function that never
+#     returns, named by a symbol or, through the PLT, by the dynamic
+#     relocations. The words PC-relative loads read are data. A program's
+#     executable segments count as code where no code section covers them,
+#     as far as certain paths lead there. Thumb code called from ARM code
+#     must return by bx, not pop {pc}, which on the ARMv4T stays in Thumb.
 #   - Addresses that only may be code (each code section's start, whose
 #     state only symbols tell, constants in literal pools, adr, pointers in
-#     data; odd ones as Thumb entries only where certain code runs Thumb)
-#     are followed too, where their first instruction reads as code, but
-#     what is found only there decides nothing: it is reported as such. A
-#     walk from such an address that runs into data was not code.
+#     data, tables nothing bounds; odd ones as Thumb entries only where
+#     certain code runs Thumb) are followed too, where their first
+#     instruction reads as code, but what is found only there decides
+#     nothing: it is reported as such. A walk from such an address that
+#     runs into data was not code.
 #
 # Usage: arm-code.pl FILE
 # Prints how the code was told from data and how much of it certain paths
