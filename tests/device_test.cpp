@@ -154,20 +154,7 @@ protected:
   // NAME.stripped; returns NAME's path.
   std::string build(const std::string &source, const std::string &name,
                     const std::vector<std::string> &defines) {
-    std::string out = folder_ + "/" + name;
-    std::vector<std::string> command = {
-        FIRSTTEST_ARM_GCC,
-        "-march=armv4t",
-        "-nostdlib",
-        "-static",
-        "-Wa,-meabi=gnu",
-        "-Wa,-mfpu=fpa",
-        "-o",
-        out,
-        FIRSTTEST_SOURCE_DIR "/tests/fixtures/" + source};
-    command.insert(command.end(), defines.begin(), defines.end());
-    Result built = run({.frames = false, .command = command});
-    EXPECT_EQ(built.status, 0) << built.err;
+    std::string out = compile(source, name, {"-nostdlib", "-static"}, defines);
     Result stripped =
         run({.frames = false,
              .command = {FIRSTTEST_ARM_STRIP, "-o", out + ".stripped", out}});
@@ -177,16 +164,18 @@ protected:
   // SOURCE built with DEFINES as the object NAME.o; returns its path.
   std::string object(const std::string &source, const std::string &name,
                      const std::vector<std::string> &defines) {
-    std::string out = folder_ + "/" + name + ".o";
-    std::vector<std::string> command = {
-        FIRSTTEST_ARM_GCC,
-        "-march=armv4t",
-        "-c",
-        "-Wa,-meabi=gnu",
-        "-Wa,-mfpu=fpa",
-        "-o",
-        out,
-        FIRSTTEST_SOURCE_DIR "/tests/fixtures/" + source};
+    return compile(source, name + ".o", {"-c"}, defines);
+  }
+  // SOURCE compiled as KIND says into NAME, an old-ABI ARMv4T file.
+  std::string compile(const std::string &source, const std::string &name,
+                      const std::vector<std::string> &kind,
+                      const std::vector<std::string> &defines) {
+    std::string out = folder_ + "/" + name;
+    std::vector<std::string> command = {FIRSTTEST_ARM_GCC, "-march=armv4t"};
+    command.insert(command.end(), kind.begin(), kind.end());
+    command.insert(command.end(),
+                   {"-Wa,-meabi=gnu", "-Wa,-mfpu=fpa", "-o", out,
+                    FIRSTTEST_SOURCE_DIR "/tests/fixtures/" + source});
     command.insert(command.end(), defines.begin(), defines.end());
     Result built = run({.frames = false, .command = command});
     EXPECT_EQ(built.status, 0) << built.err;

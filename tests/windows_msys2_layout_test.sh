@@ -8,15 +8,8 @@
 # exactly the DLLs it imports.
 # Usage: windows_msys2_layout_test.sh SOURCE-DIR WORK-DIR DLL-BUILD STATIC-BUILD
 set -euo pipefail
-source=$1 work=$2
-prefix_of() { sed -n 's/^WINDOWS_PREFIX:PATH=//p' "$1/CMakeCache.txt"; }
-dll_prefix=$(prefix_of "$3") static_prefix=$(prefix_of "$4")
-
-fail() {
-  echo "FAIL: $1" >&2
-  [[ -f ${2:-} ]] && cat "$2" >&2
-  exit 1
-}
+# shellcheck source=tests/windows_build_lib.sh
+source "$(dirname "$0")/windows_build_lib.sh"
 
 rm -rf "$work"
 mingw64=$work/msys64/mingw64

@@ -6,15 +6,8 @@
 # Usage: windows_prefix_switch_test.sh SOURCE-DIR WORK-DIR DLL-BUILD STATIC-BUILD
 # (the prefixes are the ones those two builds were made with)
 set -euo pipefail
-source=$1 work=$2
-prefix_of() { sed -n 's/^WINDOWS_PREFIX:PATH=//p' "$1/CMakeCache.txt"; }
-dll_prefix=$(prefix_of "$3") static_prefix=$(prefix_of "$4")
-
-fail() {
-  echo "FAIL: $1" >&2
-  [[ -f ${2:-} ]] && cat "$2" >&2
-  exit 1
-}
+# shellcheck source=tests/windows_build_lib.sh
+source "$(dirname "$0")/windows_build_lib.sh"
 imports() { x86_64-w64-mingw32-objdump -p "$work/firsttest-desktop.exe" | sed -n 's/.*DLL Name: //p'; }
 
 rm -rf "$work"
