@@ -681,6 +681,28 @@ TEST_F(BuiltFixture, RefusesBigEndianArmCode) {
 // A stripped copy that loads exactly as the program checked with its
 // symbols is accepted with it; one code word changed, it is checked by
 // itself, and the clz put there is found on the path that runs it.
+// A function in .data, called from the program's code, runs on the ARMv4T,
+// which has no execute-never: its instructions are judged as any code.
+// (qemu-arm honours the segment's flags and stops either program, so it
+// cannot judge this one.)
+TEST_F(BuiltFixture, JudgesCodeThatRunsInADataSegment) {
+  for (const bool v4tOnly : {false, true}) {
+    std::vector<std::string> defines = {"-DCODE_IN_DATA"};
+    if (v4tOnly) {
+      defines.push_back("-DV4T_ONLY");
+    }
+    const std::string path =
+        build("code_walk.S", v4tOnly ? "v4t" : "newer", defines);
+    for (const std::string &each : {path, path + ".stripped"}) {
+      Result check = run({.frames = false, .command = {kCheck, each}});
+      EXPECT_EQ(check.status, v4tOnly ? 0 : 1) << each << ": " << check.err;
+      if (!v4tOnly) {
+        EXPECT_NE(check.err.find("clz (1)"), std::string::npos) << check.err;
+      }
+    }
+  }
+}
+
 TEST_F(BuiltFixture, AcceptsAStrippedCopyThatLoadsAsTheCheckedProgram) {
   const std::string path =
       build("code_walk.S", "v4t", {"-DADR_BX", "-DV4T_ONLY"});

@@ -105,18 +105,21 @@ if (!$relocatable && $phoff && $phnum) {
   for my $i (0 .. $phnum - 1) {
     my ($ptype, $poffset, $vaddr, undef, $filesz, undef, $pflags) =
       unpack('V7', substr($elf, $phoff + $i * $phentsize, 28));
-    next unless $ptype == 1 && ($pflags & 1) && $filesz;    # PT_LOAD, executable
+    # PT_LOAD: the ARMv4T has no execute-never, so a data segment runs too.
+    next unless $ptype == 1 && $filesz;
     undecided("its segment $i lies outside the file")
       if $poffset > $length || $filesz > $length - $poffset;
     undecided("its segment $i wraps around the address space") if $vaddr + $filesz > 0xffffffff;
-    # What no code section covers: code only a certain path may lead to.
+    # What no code section covers: code only a certain path may lead to
+    # (in a data segment, data but where one does).
     my $at = $vaddr;
     for my $range (@covered, [$vaddr + $filesz, $vaddr + $filesz]) {
       my ($from, $to) = @$range;
       next if $to <= $at;
       my $end = $from < $vaddr + $filesz ? $from : $vaddr + $filesz;
       if ($end > $at) {
-        push @code, { index => -1 - @code, addr => $at, offset => $poffset + $at - $vaddr, size => $end - $at, hidden => 1 };
+        push @code, { index => -1 - @code, addr => $at, offset => $poffset + $at - $vaddr,
+          size => $end - $at, hidden => 1, data => !($pflags & 1) };
       }
       $at = $to if $to > $at;
       last if $at >= $vaddr + $filesz;
@@ -315,7 +318,7 @@ for my $s (@code) {
     $by_symbols++;
   } else {
     $kinds .= '?' x $size;
-    $followed++;
+    $followed++ unless $s->{data};
   }
   $kinds .= 'd' if $size & 1;
 }
@@ -376,7 +379,7 @@ sub take {    # address, thumb, certain, called from ARM code
 
 # A line now and then on a large file, so that a long check shows it works.
 my $code_bytes = 0;
-$code_bytes += $_->{size} for @code;
+$code_bytes += $_->{size} for grep { !$_->{data} } @code;
 my $large = $code_bytes >= 4 << 20;
 my ($walked, $shown) = (0, time);    # bytes the walks have passed over
 printf STDERR "%s: following %.1f MB of code\n", $file, $code_bytes / 1048576 if $large;
@@ -829,7 +832,7 @@ $later = '';
 
 # How much of the code certain paths and the mapping symbols cover.
 my $total = 0;
-$total += $_->{size} for @code;
+$total += $_->{size} for grep { !$_->{data} } @code;
 my $reached = ($kinds =~ tr/at//);
 $reached += $certain_bytes;
 
