@@ -365,16 +365,16 @@ for my $s (grep { section_name($_->{index}) eq '.plt' } @code) {
   }
 }
 
-# Roots to walk, each a number packed onto a string used as a stack: its
-# address, and a bit each for Thumb, certain and called from ARM code.
+# Roots to walk, packed onto a string used as a stack: each its address,
+# and a byte with a bit each for Thumb, certain and called from ARM code.
 # Thumb code that ARM code calls must return by bx: the ARMv4T's pop {pc}
 # stays in Thumb state. An ARM root called from ARM code matters for ld's
 # ARM-to-Thumb veneer (ldr ip, [pc]; bx ip), which passes such a call on.
 my ($now, $later, $tentative) = ('', '', '');
 sub take {    # address, thumb, certain, called from ARM code
   my ($list) = @_;
-  my $root = unpack('Q<', substr($$list, -8, 8, ''));
-  return ($root >> 3, ($root >> 2) & 1, ($root >> 1) & 1, $root & 1);
+  my ($address, $bits) = unpack('V C', substr($$list, -5, 5, ''));
+  return ($address, ($bits >> 2) & 1, ($bits >> 1) & 1, $bits & 1);
 }
 
 # A line now and then on a large file, so that a long check shows it works.
@@ -402,7 +402,7 @@ sub root {
   my $s = section_at($address) or return;
   return if !$sure && ($s->{mapped} || $s->{hidden} || kind_at($s, $address) eq 'd');
   return if flagged($s, $thumb && $from_arm ? 'from_arm' : 'seen', $address);    # walked
-  $$list .= pack('Q<', $address * 8 + $thumb * 4 + ($sure ? 2 : 0) + ($from_arm ? 1 : 0));
+  $$list .= pack('V C', $address, $thumb * 4 + ($sure ? 2 : 0) + ($from_arm ? 1 : 0));
 }
 # Paths found while walking are as certain as the path they leave from.
 sub branch { root(\$now, $_[0], $certain, $_[1]); }
