@@ -224,6 +224,17 @@ if (!defined $got) {
   }
 }
 
+# Sorts, in place, records of SIZE bytes packed in a string, each led by an
+# address or an offset, by it; as a rule they are sorted already.
+sub sort_records {
+  my ($records, $size) = @_;
+  for (my $at = $size; $at + $size <= length $$records; $at += $size) {
+    next if unpack('V', substr($$records, $at - $size, 4)) <= unpack('V', substr($$records, $at, 4));
+    $$records = join '', sort { unpack('V', $a) <=> unpack('V', $b) } unpack("(a$size)*", $$records);
+    return;
+  }
+}
+
 # Relocations. In an object, what a branch or a pool word in a section
 # refers to: binutils 2.16 keeps a section's offset in the instruction
 # itself, so a target is only known through its relocation. In a program,
@@ -234,27 +245,21 @@ my (%relocations, %slot_name);
 for my $index (@rels) {
   my $rel = header($index);
   my $table = $symtab{ $rel->{link} } or next;
-  my ($records, $sorted, $last) = ('', 1, -1);
+  my $records = '';
   for (my $at = 0; $at + 8 <= $rel->{size}; $at += 8) {
     my ($offset, $info) = unpack('V V', substr($elf, $rel->{offset} + $at, 8));
     my $type = $info & 255;
     next if $info >> 8 >= $table->{count} || $type == 0 || $type == 40;    # R_ARM_NONE, R_ARM_V4BX
     if ($relocatable) {
       $records .= pack('V V V', $offset, $info, $rel->{link});
-      $sorted &&= $offset > $last;
-      $last = $offset;
     } elsif ($type == 22) {
       $slot_name{$offset} = symbol($table, $info >> 8)->[0];
     }
   }
   next unless $relocatable;
-  $records = join '', sort { unpack('V', $a) <=> unpack('V', $b) } unpack('(a12)*', $records)
-    unless $sorted;
-  if (exists $relocations{ $rel->{info} }) {    # a second one for the same section
-    $records = join '', sort { unpack('V', $a) <=> unpack('V', $b) }
-      unpack('(a12)*', $relocations{ $rel->{info} } . $records);
-  }
-  $relocations{ $rel->{info} } = $records;
+  # (after a second relocation section for the same section, should there be one)
+  $relocations{ $rel->{info} } .= $records;
+  sort_records(\$relocations{ $rel->{info} }, 12);
 }
 # The relocation at OFFSET in section INDEX: [type, symbol], or undef.
 sub relocation_at {
@@ -296,13 +301,10 @@ for my $s (@code) {
   # Mapping symbols mark where each run of code or data starts, the first
   # at the section's start. A stripped object keeps only those its
   # relocations name, which mark too little: it is followed instead.
-  my $marks = delete $mapped{ $s->{index} } // '';
-  my $count = length($marks) / 5;    # (address, kind) records, as a rule sorted
+  my $marks = delete $mapped{ $s->{index} } // '';    # (address, kind) records
+  sort_records(\$marks, 5);
+  my $count = length($marks) / 5;
   my $at = sub { unpack('V', substr($marks, 5 * $_[0], 4)) };
-  my $sorted = 1;
-  $sorted &&= $at->($_ - 1) <= $at->($_) for 1 .. $count - 1;
-  $marks = join '', sort { unpack('V', $a) <=> unpack('V', $b) } unpack('(a5)*', $marks)
-    unless $sorted;
   if ($count && $at->(0) <= $s->{addr} && ($named_file || !$relocatable)) {
     my $section_kinds = 'd' x $size;
     for my $m (0 .. $count - 1) {
