@@ -3,8 +3,7 @@
   code-MB.S      a program of about MB megabytes of ARM code, function after
                  function as a compiler lays them out: stack frame, loads
                  from a literal pool, a loop, a call of the next function
-                 (of itself, the last),
-                 return, then the pool
+                 (the last calls itself), return, then the pool
   calls-MB.S     a program of MB megabytes of nothing but calls, the densest
                  code there is to follow
   sections-N.S   an object of N one-function sections, each with its pool

@@ -678,9 +678,6 @@ TEST_F(BuiltFixture, RefusesBigEndianArmCode) {
   EXPECT_EQ(check.err.find("newer than"), std::string::npos) << check.err;
 }
 
-// A stripped copy that loads exactly as the program checked with its
-// symbols is accepted with it; one code word changed, it is checked by
-// itself, and the clz put there is found on the path that runs it.
 // A function in .data, called from the program's code, runs on the ARMv4T,
 // which has no execute-never: its instructions are judged as any code.
 // (qemu-arm honours the segment's flags and stops either program, so it
@@ -703,6 +700,9 @@ TEST_F(BuiltFixture, JudgesCodeThatRunsInADataSegment) {
   }
 }
 
+// A stripped copy that loads exactly as the program checked with its
+// symbols is accepted with it; one code word changed, it is checked by
+// itself, and the clz put there is found on the path that runs it.
 TEST_F(BuiltFixture, AcceptsAStrippedCopyThatLoadsAsTheCheckedProgram) {
   const std::string path =
       build("code_walk.S", "v4t", {"-DADR_BX", "-DV4T_ONLY"});

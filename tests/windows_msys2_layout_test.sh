@@ -24,8 +24,7 @@ for module in zlib bzip2 libpng harfbuzz libbrotlidec; do
   printf 'prefix=/mingw64\nlibdir=${prefix}/lib\nName: %s\nDescription: %s\nVersion: 1\nLibs: -L${libdir} -l%s\n' \
     "$module" "$module" "${module#lib}" >"$mingw64/lib/pkgconfig/$module.pc"
 done
-unneeded=$(ls "$(dirname "$(x86_64-w64-mingw32-gcc -print-libgcc-file-name)")"/libgomp-1.dll)
-cp "$unneeded" "$mingw64/bin/"
+cp "$(dirname "$(x86_64-w64-mingw32-gcc -print-libgcc-file-name)")/libgomp-1.dll" "$mingw64/bin/"
 
 build=$work/build
 WINDOWS_PREFIX=$mingw64 "$source/scripts/build-windows.sh" "$build" >"$work/build.log" 2>&1 ||
