@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 
@@ -19,25 +21,6 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
-#endif
-
-// FreeType, beneath SDL_ttf: the two calls the font check makes of the face
-// SDL_ttf draws with, as FreeType 2 has declared them since 2.0, so that the
-// module needs no more headers than SDL's and SDL_ttf's. A file that takes
-// FreeType's own header includes it first.
-#ifndef FREETYPE_MAJOR
-extern "C" {
-typedef struct FT_FaceRec_ *FT_Face;
-typedef unsigned int FT_UInt;
-typedef unsigned long FT_ULong;
-typedef struct FT_Vector_ {
-  long x;
-  long y;
-} FT_Vector;
-FT_UInt FT_Get_Char_Index(FT_Face face, FT_ULong charcode);
-int FT_Get_Kerning(FT_Face face, FT_UInt left_glyph, FT_UInt right_glyph,
-                   FT_UInt kern_mode, FT_Vector *akerning);
-}
 #endif
 
 namespace {
@@ -170,20 +153,23 @@ void keepStartingState() {
 //
 // SDL_ttf 2.0 offers no way to its FreeType face, but every 2.0 release
 // keeps the face as the first member of TTF_Font. The check asks that face,
-// at the size and with the character map SDL_ttf chose, for what SDL_ttf
-// asks it: glyph indices and kerning. A glyph's bitmap is SDL_ttf's own, as
-// it renders the glyph alone. Bitmap fonts, whose glyphs SDL_ttf 2.0 places
-// by other rules, are refused: the program's font is a TrueType file.
+// at the size and with the character map SDL_ttf chose, what SDL_ttf asks
+// it: glyph indices, kerning, and each glyph as SDL_ttf loads and renders
+// it. It renders nothing through SDL_ttf, whose glyph rendering is itself
+// unsafe in some releases. Bitmap fonts, whose glyphs SDL_ttf 2.0 places by
+// other rules, are refused: the program's font is a TrueType file.
 FT_Face faceOf(TTF_Font *ttfFont) {
   return *reinterpret_cast<FT_Face *>(ttfFont);
 }
 
-// What FreeType says of a face in its flags, the third member of every
-// FreeType 2 face: FT_FACE_FLAG_SCALABLE and FT_FACE_FLAG_KERNING.
-const long kScalableFace = 1L << 0;
-const long kKerningFace = 1L << 6;
-bool faceHas(FT_Face face, long flag) {
-  return (reinterpret_cast<const long *>(face)[2] & flag) != 0;
+// SDL_ttf before 2.0.10 (the GP2X's 2.0.7 to 2.0.9) mishandles glyphs that
+// FreeType takes from a font's embedded 1-, 2- or 4-bit bitmaps: it reads
+// or writes past their rows. A TrueType font whose glyphs FreeType takes
+// from embedded bitmaps at the program's size is refused there.
+bool drawsEmbeddedBitmapsSafely() {
+  const SDL_version *linked = TTF_Linked_Version();
+  return SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >=
+         SDL_VERSIONNUM(2, 0, 10);
 }
 
 // SDL_ttf renders and keeps each glyph's bitmap whole, and a text's buffer
@@ -200,8 +186,8 @@ bool drawsSafely(const char *text) {
     return false;
   }
   const FT_Face face = faceOf(font);
-  const bool kerning = faceHas(face, kKerningFace);
   const int ascent = TTF_FontAscent(font);
+  const bool embeddedBitmapsSafe = drawsEmbeddedBitmapsSafely();
   int pen = 0;
   FT_UInt previous = 0;
   for (const char *c = text; *c != '\0'; ++c) {
@@ -211,10 +197,17 @@ bool drawsSafely(const char *text) {
         (long(maxx) - minx) * (long(maxy) - miny) > kMostPixels) {
       return false;
     }
+    // The glyph as SDL_ttf loads it, after TTF_GlyphMetrics, which loads
+    // glyphs into the same slot.
     const FT_UInt glyph = FT_Get_Char_Index(face, ch);
-    if (kerning && previous != 0 && glyph != 0) {
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0 ||
+        (face->glyph->format == FT_GLYPH_FORMAT_BITMAP &&
+         !embeddedBitmapsSafe)) {
+      return false;
+    }
+    if (FT_HAS_KERNING(face) && previous != 0 && glyph != 0) {
       FT_Vector delta;
-      FT_Get_Kerning(face, previous, glyph, 0 /* FT_KERNING_DEFAULT */, &delta);
+      FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta);
       pen += static_cast<int>(delta.x >> 6);
     }
     if (c == text && minx < 0) {
@@ -223,21 +216,16 @@ bool drawsSafely(const char *text) {
     // The first row SDL_ttf draws of the glyph's bitmap starts at
     // firstRow * width + pen + minx in the buffer.
     if (pen + minx < 0 && maxx > minx) {
-      // The glyph's own bitmap, as SDL_ttf keeps it: a glyph rendered alone
-      // is a surface of its size.
-      const SDL_Color white = {255, 255, 255, 0};
-      const SDL_Color black = {0, 0, 0, 0};
-      SDL_Surface *bitmap = TTF_RenderGlyph_Shaded(font, ch, white, black);
-      if (bitmap == NULL) {
+      if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
         return false;
       }
-      const int columns = bitmap->w;
-      const int rows = bitmap->h;
-      SDL_FreeSurface(bitmap);
-      const int top = ascent - maxy; // the buffer row of the bitmap's first
-      const int firstRow = std::max(top, 0);
-      const bool drawn = columns > 0 && firstRow < std::min(top + rows, height);
-      if (drawn && long(firstRow) * width + pen + minx < 0) {
+      const long columns = face->glyph->bitmap.width;
+      const long rows = face->glyph->bitmap.rows;
+      const long top = ascent - maxy; // the buffer row of the bitmap's first
+      const long firstRow = std::max(top, 0L);
+      const bool drawn =
+          columns > 0 && firstRow < std::min(top + rows, long(height));
+      if (drawn && firstRow * width + pen + minx < 0) {
         return false;
       }
     }
@@ -254,8 +242,7 @@ void LoadFont(u8 size) {
   if (font == NULL) {
     return;
   }
-  bool safe =
-      faceHas(faceOf(font), kScalableFace) && drawsSafely(kShutdownText);
+  bool safe = FT_IS_SCALABLE(faceOf(font)) && drawsSafely(kShutdownText);
   for (size_t i = 0; safe && i < kFrameTextCount; ++i) {
     safe = drawsSafely(kFrameTexts[i].text);
   }
@@ -360,7 +347,6 @@ int main(int /*argc*/, char * /*argv*/[]) {
   // libraries and, on the handheld, still returns to the menu.
   atexit(Terminate);
 
-  SDL_ShowCursor(0);
   screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, kScreenDepth, 0);
   if (screen == NULL) {
     fprintf(stderr, "Couldn't set %dx%dx%d video mode: %s\n", kScreenWidth,
@@ -368,8 +354,15 @@ int main(int /*argc*/, char * /*argv*/[]) {
     endingItself = true;
     exit(2);
   }
+  // Only now that the video mode is set: SDL 1.2.11's SDL_SetVideoMode
+  // crashes on the GP2X's framebuffer driver when the cursor is already
+  // hidden.
+  SDL_ShowCursor(0);
 
   if (SDL_NumJoysticks() > 0) {
+    // The GP2X's joystick driver fails without a reason of its own: then
+    // the message must not give an older one (SDL_Init's, say).
+    SDL_ClearError();
     joy = SDL_JoystickOpen(0);
     if (joy == NULL) {
       fprintf(stderr, "Couldn't open joystick 0: %s\n", SDL_GetError());

@@ -127,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(, Robustness,
 // Fonts SDL_ttf opens: those with which it would draw a glyph of one of the
 // program's texts before the text's buffer, or could not make a text at
 // all, count as not loaded; any other is drawn. The desktop's texts have an
-// apostrophe, the handheld's none.
+// apostrophe, the handheld's none. The rows take every path of the check,
+// and the hooks end a program that renders a glyph alone (SDL_ttf 2.0.9's
+// TTF_RenderGlyph_Shaded is unsafe): so they also show that it never does.
 struct FontCase {
   const char *name;
   Font font;
@@ -178,6 +180,9 @@ const FontCase fontCases[] = {
     // SDL_ttf 2.0 puts every bitmap glyph's first row on the buffer's top
     // row, whatever its box: bitmap fonts are refused.
     {"BitmapFont", Font::Bitmap, true, true},
+    // A TrueType font whose glyphs FreeType takes from a 1-bit strike at 12
+    // points: SDL_ttf 2.0.11, the one these runs have, draws it.
+    {"EmbeddedBitmapsAtTheProgramsSize", Font::EmbeddedBitmaps, false, false},
 };
 
 class FontGuard
@@ -197,6 +202,50 @@ TEST_P(FontGuard, RefusesOnlyWhatSdlTtfCannotDrawSafely) {
 INSTANTIATE_TEST_SUITE_P(, FontGuard,
                          ::testing::Combine(bothTargets(),
                                             ::testing::ValuesIn(fontCases)),
+                         TargetAndRowNamed());
+
+// The SDL_ttf releases the GP2X's toolchains ship, told to the program by
+// the hooks, since none of them can be had here: 2.0.7 (Open2x's older
+// libraries) reads 1-, 2- and 4-bit embedded bitmaps as 8-bit ones, 2.0.9
+// (the release Open2x's library makefile selects, with FreeType 2.3.5)
+// writes past the surface it renders a 1-bit glyph into, and 2.0.10 draws
+// them as 2.0.11 does. Outline glyphs are drawn by all of them.
+struct ReleaseCase {
+  const char *name;
+  const char *release;
+  Font font;
+  bool refused;
+};
+
+void PrintTo(const ReleaseCase &row, std::ostream *out) { *out << row.name; }
+
+const ReleaseCase releaseCases[] = {
+    {"EmbeddedBitmapsOn2_0_7", "2.0.7", Font::EmbeddedBitmaps, true},
+    {"EmbeddedBitmapsOn2_0_9", "2.0.9", Font::EmbeddedBitmaps, true},
+    {"EmbeddedBitmapsOn2_0_10", "2.0.10", Font::EmbeddedBitmaps, false},
+    {"ShippedFontOn2_0_7", "2.0.7", Font::Installed, false},
+    // SDL_ttf's placement, the check's other half, holds on every release.
+    {"UnsafeKerningOn2_0_10", "2.0.10", Font::UnsafeKerning, true},
+};
+
+class SdlTtfRelease
+    : public ::testing::TestWithParam<std::tuple<Target, ReleaseCase>> {};
+
+TEST_P(SdlTtfRelease, DrawsWhatThatReleaseDrawsSafely) {
+  auto [target, row] = GetParam();
+  Result r =
+      run({.target = target,
+           .events = "1:quit",
+           .env = {std::string("FIRSTTEST_HOOK_TTF_VERSION=") + row.release},
+           .font = row.font});
+  EXPECT_EQ(r.err, row.refused ? "Could not load font" : "");
+  EXPECT_EQ(r.status, row.refused ? 2 : 0) << r.summary();
+  EXPECT_EQ(r.flips(), row.refused ? 0 : 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SdlTtfRelease,
+                         ::testing::Combine(bothTargets(),
+                                            ::testing::ValuesIn(releaseCases)),
                          TargetAndRowNamed());
 
 } // namespace

@@ -30,7 +30,10 @@ TEST_P(Startup, BringsUpEverythingInOrder) {
       (std::vector<std::string>{
           hooklog::sdlInit(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK,
                            0, r.pid()),
-          hooklog::showCursor(0), hooklog::setVideoMode(320, 240, 16, 0),
+          // The cursor is hidden after the video mode is set: before it,
+          // SDL 1.2.11's SDL_SetVideoMode calls the GP2X framebuffer
+          // driver's cursor function, which it does not have.
+          hooklog::setVideoMode(320, 240, 16, 0), hooklog::showCursor(0),
           hooklog::numJoysticks(0), hooklog::ttfInit(),
           hooklog::ttfOpenFont("./data/arial.ttf", 12, true),
           hooklog::ttfCloseFont(), hooklog::ttfQuit()}))
@@ -153,7 +156,8 @@ TEST_P(Startup, OpensAnAttachedJoystickAndStopsOnItsStartButton) {
 
 struct JoystickMessage {
   const char *name;
-  bool brokenPipeStderr; // standard error a pipe whose reader has gone
+  std::vector<std::string> env; // how the open fails
+  bool brokenPipeStderr;        // standard error a pipe whose reader has gone
   std::string err;
 };
 
@@ -161,9 +165,26 @@ void PrintTo(const JoystickMessage &row, std::ostream *out) {
   *out << row.name;
 }
 
+const std::vector<std::string> kUnplugged = {
+    "FIRSTTEST_HOOK_FAIL=SDL_JoystickOpen"};
+
 const JoystickMessage joystickMessages[] = {
-    {"Written", false, "Couldn't open joystick 0: joystick 0 is unplugged\n"},
-    {"LostOnABrokenPipe", true, ""},
+    {"Written", kUnplugged, false,
+     "Couldn't open joystick 0: joystick 0 is unplugged\n"},
+    {"LostOnABrokenPipe", kUnplugged, true, ""},
+    // The GP2X's joystick driver fails without a reason of its own, after an
+    // SDL_Init that left one behind (SDL 1.2.9's "No available audio
+    // device"): the message gives none, not the stale one.
+    {"WithoutAReasonOfItsOwn",
+     {"FIRSTTEST_HOOK_FAIL=SDL_JoystickOpen-silently",
+      "FIRSTTEST_HOOK_STALE_ERROR=No available audio device"},
+     false,
+     "Couldn't open joystick 0: \n"},
+    {"ItsOwnReasonAfterAStaleOne",
+     {"FIRSTTEST_HOOK_FAIL=SDL_JoystickOpen",
+      "FIRSTTEST_HOOK_STALE_ERROR=No available audio device"},
+     false,
+     "Couldn't open joystick 0: joystick 0 is unplugged\n"},
 };
 
 class JoystickFailure
@@ -174,7 +195,7 @@ TEST_P(JoystickFailure, IsReportedAndTheProgramRunsOn) {
   PipeJoystick joystick;
   Options options{target, "3:quit"};
   options.env = joystick.env();
-  options.env.push_back("FIRSTTEST_HOOK_FAIL=SDL_JoystickOpen");
+  options.env.insert(options.env.end(), message.env.begin(), message.env.end());
   options.brokenPipeStderr = message.brokenPipeStderr;
   Result r = run(options);
   EXPECT_EQ(r.err, message.err);

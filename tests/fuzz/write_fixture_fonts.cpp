@@ -25,8 +25,11 @@ int main(int argc, char **argv) {
                           Font::WoffWithoutHorizontalHeader,
                           Font::SmallBackwardKerningToTheTopRow,
                           Font::HugeGlyphs};
-  for (int kind = int(Font::UnsafeKerning); kind <= int(Font::HugeGlyphs);
+  for (int kind = int(Font::UnsafeKerning); kind <= int(Font::EmbeddedBitmaps);
        ++kind) {
+    if (Font(kind) == Font::Bitmap) {
+      continue; // not an altered font
+    }
     const bool seed = std::find(std::begin(refused), std::end(refused),
                                 Font(kind)) == std::end(refused);
     const std::string path = std::string(argv[seed ? 1 : 2]) + "/fixture-" +

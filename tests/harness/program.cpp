@@ -17,6 +17,7 @@
 #include <fstream>
 #include <linux/close_range.h>
 #include <linux/joystick.h>
+#include <map>
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
@@ -120,7 +121,104 @@ struct FontEdit {
   bool noHorizontalHeader = false; // hhea renamed, so that no font has one
   int firstLettersBearing = 0;     // the texts' first letters' left bearing
   int unitsPerEm = 0;              // head's, if not 0
+  bool embeddedBitmaps = false;    // a 1-bit strike at 12 ppem (EBLC, EBDT)
 };
+
+// EBLC and EBDT tables of one 1-bit strike at 12 ppem, with a 5 by 8 pixel
+// box for each glyph, advancing 6: one index subtable (format 1) and one
+// image (format 1, byte-aligned, small metrics) a glyph.
+std::pair<std::string, std::string>
+embeddedStrike(std::vector<unsigned> glyphs) {
+  std::sort(glyphs.begin(), glyphs.end());
+  glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+  const size_t count = glyphs.size();
+  const std::string image =
+      std::string("\x08\x05\x00\x08\x06", 5) + std::string(8, '\xf8');
+  std::string data(4, '\0');
+  putBigEndian16(data, 0, 2); // version 2.0
+  const size_t array = 8 + 48;
+  const size_t tablesSize = 8 * count + 16 * count;
+  std::string location(array + tablesSize, '\0');
+  putBigEndian16(location, 0, 2);
+  putBigEndian16(location, 6, 1); // one strike
+  putBigEndian16(location, 10, int(array));
+  putBigEndian16(location, 14, int(tablesSize));
+  putBigEndian16(location, 18, int(count));
+  // Its line metrics, horizontal and vertical: ascender 9, descender -3,
+  // widest 6, upright carets.
+  for (size_t metrics : {size_t(24), size_t(36)}) {
+    location[metrics] = 9;
+    location[metrics + 1] = -3;
+    location[metrics + 2] = 6;
+    location[metrics + 3] = 1;
+    location[metrics + 8] = 8;
+  }
+  putBigEndian16(location, 48, int(glyphs.front()));
+  putBigEndian16(location, 50, int(glyphs.back()));
+  location[52] = 12; // ppem, across and up
+  location[53] = 12;
+  location[54] = 1; // bits per pixel
+  location[55] = 1; // horizontal metrics
+  for (size_t i = 0; i < count; ++i) {
+    const size_t entry = array + 8 * i;
+    const size_t subtable = 8 * count + 16 * i; // from the array's start
+    putBigEndian16(location, entry, int(glyphs[i]));
+    putBigEndian16(location, entry + 2, int(glyphs[i]));
+    putBigEndian16(location, entry + 6, int(subtable));
+    const size_t at = array + subtable;
+    putBigEndian16(location, at, 1);     // index format
+    putBigEndian16(location, at + 2, 1); // image format
+    putBigEndian16(location, at + 6, int(data.size()));
+    putBigEndian16(location, at + 14, int(image.size()));
+    data += image;
+  }
+  return {location, data};
+}
+
+// The font with tables added: a directory anew, every table after it.
+std::string withTables(const std::string &font,
+                       std::map<std::string, std::string> added) {
+  auto word = [&](size_t at) {
+    return (size_t(Uint8(font[at])) << 24) |
+           (size_t(Uint8(font[at + 1])) << 16) |
+           (size_t(Uint8(font[at + 2])) << 8) | size_t(Uint8(font[at + 3]));
+  };
+  const int count = (int(Uint8(font[4])) << 8) | int(Uint8(font[5]));
+  std::map<std::string, std::pair<std::string, std::string>> tables;
+  for (int i = 0; i < count; ++i) {
+    const size_t at = 12 + 16 * size_t(i);
+    tables[font.substr(at, 4)] = {font.substr(at + 4, 4),
+                                  font.substr(word(at + 8), word(at + 12))};
+  }
+  for (auto &[tag, bytes] : added) {
+    tables[tag] = {std::string(4, '\0'), bytes};
+  }
+  const int total = int(tables.size());
+  int range = 1, log = 0;
+  while (range * 2 <= total) {
+    range *= 2;
+    ++log;
+  }
+  std::string header = font.substr(0, 12);
+  putBigEndian16(header, 4, total);
+  putBigEndian16(header, 6, 16 * range);
+  putBigEndian16(header, 8, log);
+  putBigEndian16(header, 10, 16 * (total - range));
+  std::string directory, data;
+  const size_t start = 12 + 16 * size_t(total);
+  for (auto &[tag, table] : tables) {
+    const size_t offset = start + data.size();
+    std::string entry = tag + table.first + std::string(8, '\0');
+    putBigEndian16(entry, 8, int(offset >> 16));
+    putBigEndian16(entry, 10, int(offset & 0xffff));
+    putBigEndian16(entry, 12, int(table.second.size() >> 16));
+    putBigEndian16(entry, 14, int(table.second.size() & 0xffff));
+    directory += entry;
+    data += table.second;
+    data.resize((data.size() + 3) & ~size_t(3), '\0');
+  }
+  return header + directory + data;
+}
 
 // Font::Bitmap, as BDF's text.
 std::string bitmapFont() {
@@ -198,6 +296,8 @@ FontEdit fontEdit(Font font) {
     return {.kerning = -5000, .pair = "Sh", .ascender = 1650};
   case Font::HugeGlyphs:
     return {.unitsPerEm = 16};
+  case Font::EmbeddedBitmaps:
+    return {.embeddedBitmaps = true};
   default:
     throw std::logic_error("not an altered font");
   }
@@ -223,9 +323,12 @@ std::string alteredFont(const FontEdit &edit) {
        {frameTexts(Target::Desktop), shutdownTexts()}) {
     texts.insert(texts.end(), more.begin(), more.end());
   }
-  std::vector<unsigned> firstLetters;
+  std::vector<unsigned> firstLetters, everyGlyph;
   for (const Text &text : texts) {
     firstLetters.push_back(glyph(text.text[0]));
+    for (char c : text.text) {
+      everyGlyph.push_back(glyph(c));
+    }
     for (size_t i = 0; i < text.text.size(); ++i) {
       if (text.text[i] != ' ' && text.text[i] != '\'') {
         letters.push_back(glyph(text.text[i]));
@@ -384,6 +487,10 @@ std::string alteredFont(const FontEdit &edit) {
   }
   if (edit.unitsPerEm != 0) {
     putBigEndian16(font, table("head") + 18, edit.unitsPerEm);
+  }
+  if (edit.embeddedBitmaps) {
+    auto [location, data] = embeddedStrike(everyGlyph);
+    font = withTables(font, {{"EBLC", location}, {"EBDT", data}});
   }
   if (edit.cmapCountPastTheTable) {
     putBigEndian16(font, table("cmap") + 2, 0xffff);

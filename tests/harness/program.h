@@ -86,6 +86,11 @@ enum class Font {
   // a bitmap font (BDF, 8 by 13 pixels, every printable ASCII letter a full
   // box), which SDL_ttf 2.0 opens and places by other rules than outlines
   Bitmap,
+  // the build's font with a 1-bit embedded bitmap of every glyph of the
+  // texts at 12 ppem beside its outlines, which FreeType takes instead of
+  // the outlines at 12 points: SDL_ttf 2.0.7 to 2.0.9 read or write past
+  // such glyphs' rows, 2.0.10 and later draw them
+  EmbeddedBitmaps,
 };
 
 // The bytes of one of Font's altered kinds.

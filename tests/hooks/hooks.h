@@ -8,7 +8,9 @@
 //                           poll after a given number of flips, for example
 //                           "0:key/99/0x40;3:jdown/8,quit"
 //   FIRSTTEST_HOOK_FAIL     SDL_SetVideoMode or SDL_JoystickOpen: that call
-//                           fails with an SDL error (wrapped: the first only)
+//                           fails with an SDL error (wrapped: the first only);
+//                           SDL_JoystickOpen-silently: it fails without one
+//                           (preloaded only)
 //   FIRSTTEST_HOOK_FRAMES   folder that receives frame-NNNN.bmp for every flip
 //   FIRSTTEST_HOOK_KEEP     keep only the newest N frames (long runs)
 // and, for the preloaded hooks only:
@@ -17,8 +19,14 @@
 //                           is not a real one (a named pipe)
 //   FIRSTTEST_HOOK_TEXT     every string rendered is replaced by this one
 //   FIRSTTEST_HOOK_QUIET    log no line per poll and flip (long runs)
+//   FIRSTTEST_HOOK_STALE_ERROR  SDL's error text after SDL_Init succeeds,
+//                           as SDL 1.2.9 leaves one behind
+//   FIRSTTEST_HOOK_TTF_VERSION  the SDL_ttf release TTF_Linked_Version says,
+//                           "2.0.7"
 //   FIRSTTEST_HOOK_MARKS    flip numbers, "1,20000": at each, log the time
 //                           (CLOCK_MONOTONIC) and the resident memory
+// The preloaded TTF_RenderGlyph_Shaded, unsafe on SDL_ttf 2.0.9, aborts the
+// program whatever the settings.
 //
 // Event specs: key/SYM/MOD, keyup/SYM/MOD, jdown/B, jup/B, axis/A/V, hat/V,
 // ball, motion, mdown/B, active, quit.

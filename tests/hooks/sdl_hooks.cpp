@@ -166,6 +166,10 @@ int SDL_Init(Uint32 flags) {
   virtualJoystick.attach();
   int result = real<int (*)(Uint32)>("SDL_Init")(flags);
   record(hooklog::sdlInit(flags, result, static_cast<int>(getpid())));
+  const char *stale = setting("FIRSTTEST_HOOK_STALE_ERROR");
+  if (result == 0 && stale != nullptr) {
+    SDL_SetError("%s", stale);
+  }
   return result;
 }
 
@@ -205,6 +209,8 @@ SDL_Joystick *SDL_JoystickOpen(int index) {
   SDL_Joystick *joystick = nullptr;
   if (failing("SDL_JoystickOpen")) {
     SDL_SetError("joystick %d is unplugged", index);
+  } else if (failing("SDL_JoystickOpen-silently")) {
+    // as the GP2X's own joystick driver fails: no error of its own
   } else {
     joystick = real<SDL_Joystick *(*)(int)>("SDL_JoystickOpen")(index);
   }
@@ -270,6 +276,32 @@ SDL_Surface *TTF_RenderText_Blended(TTF_Font *font, const char *text,
       real<SDL_Surface *(*)(TTF_Font *, const char *, SDL_Color)>(
           "TTF_RenderText_Blended");
   return render(font, text, fg);
+}
+
+// The SDL_ttf release the program is told it runs on, "2.0.7" say, for the
+// behaviour of releases that cannot be had here.
+const SDL_version *TTF_Linked_Version(void) {
+  static SDL_version version = [] {
+    SDL_version linked =
+        *real<const SDL_version *(*)()>("TTF_Linked_Version")();
+    const char *fake = setting("FIRSTTEST_HOOK_TTF_VERSION");
+    int major = 0, minor = 0, patch = 0;
+    if (fake != nullptr &&
+        sscanf(fake, "%d.%d.%d", &major, &minor, &patch) == 3) {
+      linked = {Uint8(major), Uint8(minor), Uint8(patch)};
+    }
+    return linked;
+  }();
+  return &version;
+}
+
+// SDL_ttf 2.0.9 writes past the surface it renders a glyph from a 1-bit
+// embedded bitmap into: the program must never render a glyph alone.
+SDL_Surface *TTF_RenderGlyph_Shaded(TTF_Font *, Uint16 ch, SDL_Color,
+                                    SDL_Color) {
+  fprintf(stderr, "sdl_hooks: TTF_RenderGlyph_Shaded called for %u\n",
+          unsigned(ch));
+  abort();
 }
 
 // The hooks take themselves out of the environment before the program hands

@@ -29,6 +29,8 @@ int TTF_SizeText(TTF_Font *font, const char *text, int *w, int *h);
  * per-pixel alpha; NULL for an empty string. */
 SDL_Surface *TTF_RenderText_Blended(TTF_Font *font, const char *text,
                                     SDL_Color fg);
+/* The release it stands for, SDL_TTF_*_VERSION. */
+const SDL_version *TTF_Linked_Version(void);
 /* A glyph's bitmap as an 8-bit surface of its size, coverage from bg to
  * fg (the palette is left as it is). */
 SDL_Surface *TTF_RenderGlyph_Shaded(TTF_Font *font, Uint16 ch, SDL_Color fg,

@@ -180,3 +180,10 @@ SDL_Surface *TTF_RenderGlyph_Shaded(TTF_Font *font, Uint16 ch, SDL_Color,
 }
 
 } // extern "C"
+
+const SDL_version *TTF_Linked_Version(void) {
+  static const SDL_version version = {SDL_TTF_MAJOR_VERSION,
+                                      SDL_TTF_MINOR_VERSION,
+                                      SDL_TTF_PATCHLEVEL};
+  return &version;
+}
