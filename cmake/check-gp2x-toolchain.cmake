@@ -24,3 +24,27 @@ if(NOT gp2x_prefix_compiler)
   message(FATAL_ERROR "GP2X_TOOLCHAIN_PREFIX=${GP2X_TOOLCHAIN_PREFIX} names no "
     "compiler: ${gp2x_missing}.\n" "${gp2x_where}")
 endif()
+# The device build (the check on) needs an old-ABI compiler: the GP2X's Linux
+# 2.4 cannot start EABI programs. Asked of the compiler itself: the target it
+# names and whether it defines __ARM_EABI__. The emulation builds (the check
+# off) use an EABI compiler on purpose.
+if(NOT DEFINED GP2X_DEVICE_CHECK OR GP2X_DEVICE_CHECK)
+  execute_process(COMMAND ${gp2x_prefix_compiler} -dumpmachine
+    OUTPUT_VARIABLE gp2x_target OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  execute_process(COMMAND ${gp2x_prefix_compiler} -dM -E -x c++ -
+    INPUT_FILE /dev/null OUTPUT_VARIABLE gp2x_macros ERROR_QUIET)
+  set(gp2x_eabi "")
+  if(gp2x_target MATCHES "eabi")
+    list(APPEND gp2x_eabi "its target is ${gp2x_target}")
+  endif()
+  if(gp2x_macros MATCHES "#define __ARM_EABI__")
+    list(APPEND gp2x_eabi "it defines __ARM_EABI__")
+  endif()
+  if(gp2x_eabi)
+    list(JOIN gp2x_eabi " and " gp2x_eabi)
+    message(FATAL_ERROR "GP2X_TOOLCHAIN_PREFIX=${GP2X_TOOLCHAIN_PREFIX} is an EABI "
+      "compiler (${gp2x_eabi}): the GP2X's Linux 2.4 runs only old-ABI programs, "
+      "so it cannot make GP2X programs. Use an old-ABI GP2X toolchain; an EABI "
+      "compiler builds for emulation only (cmake --preset handheld-emu).\n" "${gp2x_where}")
+  endif()
+endif()

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The device build as a GP2X owner runs it (cmake --preset handheld-device),
-# with a compiler that calls itself GCC 4.1: Debian's arm-linux-gnueabi-g++
-# behind a wrapper, since no old-ABI compiler can be had here. CMake must
-# take it for GCC 4.1.1 and build the module as C++98, link firsttest
-# statically, and then refuse it: this compiler's programs are EABI and its
-# C library ARMv5TE, so the GP2X could not run it.
+# with a compiler that calls itself an old-ABI GCC 4.1: Debian's
+# arm-linux-gnueabi-g++ behind a wrapper, since no old-ABI compiler can be
+# had here. CMake must take it for GCC 4.1.1 and build the module as C++98,
+# link firsttest statically, and then refuse it: this compiler's programs
+# are EABI and its C library ARMv5TE, so the GP2X could not run it; and
+# cpack must then say there is nothing to package. The build makes no
+# desktop program. Configuring stops with one message naming the fault for
+# Debian's compiler as it is (EABI, as it says of itself) and for the
+# wrapper with no libraries beside it (where SDL was looked for).
 # Usage: device_build_test.sh SOURCE-DIR WORK-DIR SYSROOT
 set -euo pipefail
 source=$1 work=$2 sysroot=$3
@@ -17,9 +21,14 @@ fail() {
 
 rm -rf "$work"
 mkdir -p "$work/bin"
+# What an old-ABI compiler says of itself: its target, and no __ARM_EABI__.
 for tool in gcc g++; do
   cat >"$work/bin/arm-gcc41-linux-$tool" <<EOF
 #!/bin/sh
+case " \$* " in
+*" -dumpmachine "*) echo arm-gcc41-linux; exit 0 ;;
+*" -dM "*) arm-linux-gnueabi-$tool "\$@" | grep -v __ARM_EABI__; exit 0 ;;
+esac
 exec arm-linux-gnueabi-$tool -U__GNUC__ -D__GNUC__=4 -U__GNUC_MINOR__ -D__GNUC_MINOR__=1 \
   -U__GNUC_PATCHLEVEL__ -D__GNUC_PATCHLEVEL__=1 "\$@"
 EOF
@@ -30,6 +39,25 @@ for tool in ar ranlib nm objdump readelf strip; do
 done
 
 cd "$source"
+# configure_refused NAME SAID PREFIX: the preset stops, saying so once.
+configure_refused() {
+  local log=$work/configure-${1// /-}.log
+  if GP2X_TOOLCHAIN_PREFIX=$3 GP2X_SYSROOT= \
+    cmake --preset handheld-device -B "$work/build-${1// /-}" >"$log" 2>&1; then
+    fail "the preset configured with $1" "$log"
+  fi
+  # CMake folds its messages' lines.
+  tr '\n' ' ' <"$log" | tr -s ' ' | grep -qF "$2" ||
+    fail "with $1 configuring does not say \"$2\"" "$log"
+  (($(grep -c "CMake Error" "$log") == 1)) || fail "with $1 configuring says more than one thing" "$log"
+}
+configure_refused "an EABI compiler" \
+  "GP2X_TOOLCHAIN_PREFIX=arm-linux-gnueabi- is an EABI compiler (its target is arm-linux-gnueabi and it defines __ARM_EABI__)" \
+  arm-linux-gnueabi-
+configure_refused "no libraries beside the toolchain" \
+  "SDL 1.2 for the GP2X is missing: no include/SDL/SDL.h with a libSDL. Looked in $work, and in usr/ below each" \
+  "$work/bin/arm-gcc41-linux-"
+
 GP2X_TOOLCHAIN_PREFIX=$work/bin/arm-gcc41-linux- GP2X_SYSROOT=$sysroot \
   cmake --preset handheld-device -B "$work/build" >"$work/configure.log" 2>&1 ||
   fail "the preset does not configure" "$work/configure.log"
@@ -55,4 +83,11 @@ grep -q -- " -lz " "$work/build/CMakeFiles/firsttest.dir/link.txt" ||
   fail "firsttest is not linked with the -lz the sysroot's FreeType needs" "$work/build/CMakeFiles/firsttest.dir/link.txt"
 ! grep -q "loader" "$work/firsttest.log" || fail "a static program needs no loader" "$work/firsttest.log"
 [[ ! -e $work/build/firsttest ]] || fail "the refused program was left to be copied"
-echo "the device build configured with GCC 4.1.1, built main as C++98, linked firsttest statically with FreeType's zlib and refused it as it should"
+if (cd "$work/build" && cpack) >"$work/cpack.log" 2>&1; then
+  fail "cpack packaged a refused program" "$work/cpack.log"
+fi
+grep -qF "There is no accepted $work/build/firsttest to package" "$work/cpack.log" ||
+  fail "cpack does not say there is no accepted program" "$work/cpack.log"
+! cmake --build "$work/build" --target help | grep -q firsttest-desktop ||
+  fail "the device build makes a desktop program"
+echo "the device build refused an EABI compiler and a toolchain without SDL, configured with GCC 4.1.1, built main as C++98, linked firsttest statically with FreeType's zlib, refused it and packaged nothing, as it should"
