@@ -3,9 +3,10 @@
 # part's notice is taken from where the build found the part: the licence
 # comment heading its own header, the licence files its prefix keeps in
 # share/licenses/PART (as the prefix scripts and MSYS2 lay them out), the
-# copyright file of the Debian package it came from, and Debian's
-# /usr/share/common-licenses. What cannot be found is said at configure time
-# and the rest is still packaged. Installing writes them all into
+# copyright file of the Debian package it came from, Debian's
+# /usr/share/common-licenses, and last the fixed notices the project carries
+# in package/notices for the parts a toolchain's folder keeps none of. What
+# cannot be found is said at configure time and the rest is still packaged. Installing writes them all into
 # LICENSES.txt beside the program (cmake/write-licenses.cmake).
 #
 # Included by the root CMakeLists.txt once the libraries are found.
@@ -119,6 +120,7 @@ function(linked_in var)
 endfunction()
 
 set(lgpl /usr/share/common-licenses/LGPL-2.1)
+set(carried ${PROJECT_SOURCE_DIR}/package/notices)
 set(program_name firsttest-desktop)
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
   set(program_name firsttest)
@@ -167,11 +169,22 @@ endmacro()
 linked_in(sdl_linked ${sdl_library})
 dll_in_prefix(sdl_dll "^sdl\\.dll$")
 placement(sdl_linked "^sdl\\.dll$")
+# Where the SDL linked in came from, as its builder says (a toolchain's SDL
+# may be patched, as Open2x's is): the prefix scripts write it down.
+set(FIRSTTEST_SDL_SOURCE "" CACHE STRING
+  "Where the source of the SDL that is linked in or shipped can be had, for LICENSES.txt")
+if(NOT FIRSTTEST_SDL_SOURCE AND EXISTS ${sdl_root}/share/licenses/SDL/SOURCE)
+  file(READ ${sdl_root}/share/licenses/SDL/SOURCE FIRSTTEST_SDL_SOURCE)
+  string(STRIP "${FIRSTTEST_SDL_SOURCE}" FIRSTTEST_SDL_SOURCE)
+endif()
 if(sdl_linked OR sdl_dll)
   set(sdl_source "SDL's source: https://www.libsdl.org/")
-  if(EXISTS ${sdl_root}/share/licenses/SDL/SOURCE)
-    file(READ ${sdl_root}/share/licenses/SDL/SOURCE built_from)
-    string(APPEND sdl_source "\nThis build's SDL: ${built_from}")
+  if(FIRSTTEST_SDL_SOURCE)
+    string(APPEND sdl_source "\nThis build's SDL: ${FIRSTTEST_SDL_SOURCE}")
+  else()
+    string(APPEND sdl_source "\nThis build's SDL: its builder did not say which "
+      "source it was built from.")
+    list(APPEND notice_missing "SDL: the source it was built from (-DFIRSTTEST_SDL_SOURCE=...)")
   endif()
   if(WIN32)
     set(alternative "or build it against a prefix of SDL.dll and SDL_ttf.dll "
@@ -199,7 +212,7 @@ if(sdl_linked OR sdl_dll)
   # messages says so).
   add_notice(31-sdl-yuv "SDL's YUV code" "in SDL"
     FOUND "^Can't use YUV data on non 16/24/32 bit surfaces$"
-    TEXT ${sdl_root}/share/licenses/SDL/YUV-NOTICE)
+    TEXT ${sdl_root}/share/licenses/SDL/YUV-NOTICE ${carried}/sdl-yuv.txt)
 endif()
 
 linked_in(ttf_linked ${SDL_TTF_LIBRARIES})
@@ -257,14 +270,14 @@ if(freetype_linked OR freetype_dll)
     CREDIT "Portions of this software are copyright © ${year} The FreeType Project (www.freetype.org).  All rights reserved."
     TEXT ${freetype_root}/share/licenses/FreeType/FTL.TXT
       ${freetype_root}/share/doc/libfreetype6/copyright
-      ${freetype_root}/share/doc/libfreetype-dev/copyright)
+      ${freetype_root}/share/doc/libfreetype-dev/copyright ${carried}/freetype-FTL.TXT)
   # Its drivers under licences of their own, where FreeType was built with
   # them (their font formats' names say so), and the copy of zlib it carries
   # where it was built without the system's.
   add_notice(51-freetype-bdf "FreeType's BDF driver" "in FreeType" FOUND "^STARTFONT$"
-    TEXT ${freetype_root}/share/licenses/FreeType/BDF-README)
+    TEXT ${freetype_root}/share/licenses/FreeType/BDF-README ${carried}/freetype-bdf-README)
   add_notice(52-freetype-pcf "FreeType's PCF driver" "in FreeType" FOUND "^PCF$"
-    TEXT ${freetype_root}/share/licenses/FreeType/PCF-README)
+    TEXT ${freetype_root}/share/licenses/FreeType/PCF-README ${carried}/freetype-pcf-README)
   set(freetype_zlib TRUE)
 endif()
 
@@ -329,6 +342,7 @@ if(GP2X_STATIC AND NOT WIN32)
   add_notice(70-glibc "the GNU C Library" "linked into ${program_name}"
     CREDIT "${libc_version}Its source: https://www.gnu.org/software/libc/"
     TEXT ${libc_copyright} ${libc_root}/share/licenses/glibc/COPYRIGHT
+      ${carried}/glibc-LICENSES
     TEXT ${libc_root}/share/licenses/glibc/COPYING.LIB ${lgpl})
 endif()
 

@@ -8,7 +8,9 @@
 # cpack must then say there is nothing to package. The build makes no
 # desktop program. Configuring stops with one message naming the fault for
 # Debian's compiler as it is (EABI, as it says of itself) and for the
-# wrapper with no libraries beside it (where SDL was looked for).
+# wrapper with no libraries beside it (where SDL was looked for). Where the
+# toolchain's folder holds no licence files, the notices are the project's
+# own and none is empty.
 # Usage: device_build_test.sh SOURCE-DIR WORK-DIR SYSROOT
 set -euo pipefail
 source=$1 work=$2 sysroot=$3
@@ -21,12 +23,16 @@ fail() {
 
 rm -rf "$work"
 mkdir -p "$work/bin"
-# What an old-ABI compiler says of itself: its target, and no __ARM_EABI__.
+# What an old-ABI compiler says of itself: its target, and no __ARM_EABI__;
+# and, as a toolchain's own folder, a C library no Debian package holds.
+mkdir -p "$work/lib"
+cp "$(arm-linux-gnueabi-gcc -print-file-name=libc.a)" "$work/lib/libc.a"
 for tool in gcc g++; do
   cat >"$work/bin/arm-gcc41-linux-$tool" <<EOF
 #!/bin/sh
 case " \$* " in
 *" -dumpmachine "*) echo arm-gcc41-linux; exit 0 ;;
+*" -print-file-name=libc.a "*) echo $work/lib/libc.a; exit 0 ;;
 *" -dM "*) arm-linux-gnueabi-$tool "\$@" | grep -v __ARM_EABI__; exit 0 ;;
 esac
 exec arm-linux-gnueabi-$tool -U__GNUC__ -D__GNUC__=4 -U__GNUC_MINOR__ -D__GNUC_MINOR__=1 \
@@ -58,9 +64,22 @@ configure_refused "no libraries beside the toolchain" \
   "SDL 1.2 for the GP2X is missing: no include/SDL/SDL.h with a libSDL. Looked in $work, and in usr/ below each" \
   "$work/bin/arm-gcc41-linux-"
 
-GP2X_TOOLCHAIN_PREFIX=$work/bin/arm-gcc41-linux- GP2X_SYSROOT=$sysroot \
-  cmake --preset handheld-device -B "$work/build" >"$work/configure.log" 2>&1 ||
-  fail "the preset does not configure" "$work/configure.log"
+# The libraries as a toolchain's folder has them: no licence files.
+mkdir -p "$work/sysroot"
+for entry in "$sysroot"/*; do
+  [[ $(basename "$entry") == share ]] || ln -s "$entry" "$work/sysroot/"
+done
+said_source="the test's sysroot, from Debian's libsdl1.2 source"
+GP2X_TOOLCHAIN_PREFIX=$work/bin/arm-gcc41-linux- GP2X_SYSROOT=$work/sysroot \
+  cmake --preset handheld-device -B "$work/build" -DFIRSTTEST_SDL_SOURCE="$said_source" \
+  >"$work/configure.log" 2>&1 || fail "the preset does not configure" "$work/configure.log"
+! grep -q "no notice found" "$work/configure.log" ||
+  fail "a notice is missing where the toolchain's folder holds none" "$work/configure.log"
+for notice in "$work"/build/notices/*.txt; do
+  [[ -s $notice ]] || fail "$(basename "$notice") is empty"
+done
+grep -qF "This build's SDL: $said_source" "$work/build/notices/30-sdl.txt" ||
+  fail "the notices do not say which source SDL came from" "$work/build/notices/30-sdl.txt"
 grep -q "The CXX compiler identification is GNU 4.1.1" "$work/configure.log" ||
   fail "CMake did not take the compiler for GCC 4.1.1" "$work/configure.log"
 
