@@ -120,7 +120,7 @@ if ((${#reasons[@]} == 0)) && [[ -n $maybe ]]; then
 fi
 if ((${#reasons[@]} == 0)); then
   kind=$($code_only && echo "ARMv4T code" || echo "an old-ABI ARMv4T program")
-  echo "$file: $kind the GP2X can run"
+  echo "$file: $kind the GP2X can run (code told from data by $how)"
   exit 0
 fi
 echo "$file: the GP2X cannot run this:" >&2

@@ -20,6 +20,10 @@ fail() {
   [[ -f ${2:-} ]] && cat "$2" >&2
   exit 1
 }
+# says LOG TEXT: whether CMake's output says TEXT, however it folded it.
+says() {
+  tr '\n' ' ' <"$1" | tr -s ' ' | grep -qF "$2"
+}
 
 rm -rf "$work"
 mkdir -p "$work/bin"
@@ -52,8 +56,7 @@ configure_refused() {
     cmake --preset handheld-device -B "$work/build-${1// /-}" >"$log" 2>&1; then
     fail "the preset configured with $1" "$log"
   fi
-  # CMake folds its messages' lines.
-  tr '\n' ' ' <"$log" | tr -s ' ' | grep -qF "$2" ||
+  says "$log" "$2" ||
     fail "with $1 configuring does not say \"$2\"" "$log"
   (($(grep -c "CMake Error" "$log") == 1)) || fail "with $1 configuring says more than one thing" "$log"
 }
@@ -105,7 +108,7 @@ grep -q -- " -lz " "$work/build/CMakeFiles/firsttest.dir/link.txt" ||
 if (cd "$work/build" && cpack) >"$work/cpack.log" 2>&1; then
   fail "cpack packaged a refused program" "$work/cpack.log"
 fi
-grep -qF "There is no accepted $work/build/firsttest to package" "$work/cpack.log" ||
+says "$work/cpack.log" "There is no accepted $work/build/firsttest to package" ||
   fail "cpack does not say there is no accepted program" "$work/cpack.log"
 ! cmake --build "$work/build" --target help | grep -q firsttest-desktop ||
   fail "the device build makes a desktop program"

@@ -111,8 +111,13 @@ TEST_P(DeviceCheck, AgreesWithAnArmv4tCpu) {
   Result check = run({.frames = false, .command = {kCheck, binary.path}});
   EXPECT_EQ(check.status, binary.checkStatus) << check.out << check.err;
   if (binary.checkStatus == 0) {
-    EXPECT_EQ(check.out,
-              binary.path + ": an old-ABI ARMv4T program the GP2X can run\n");
+    // Said with how the code was told from data and how much of it that
+    // covers.
+    const std::string accepted = binary.path +
+                                 ": an old-ABI ARMv4T program the GP2X can run "
+                                 "(code told from data by ";
+    EXPECT_EQ(check.out.substr(0, accepted.size()), accepted) << check.out;
+    EXPECT_NE(check.out.find("% of its "), std::string::npos) << check.out;
   }
   for (const std::string &reason : binary.reasons) {
     EXPECT_NE(check.err.find(reason), std::string::npos)
