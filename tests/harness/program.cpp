@@ -177,7 +177,7 @@ embeddedStrike(std::vector<unsigned> glyphs) {
 
 // The font with tables added: a directory anew, every table after it.
 std::string withTables(const std::string &font,
-                       std::map<std::string, std::string> added) {
+                       const std::map<std::string, std::string> &added) {
   auto word = [&](size_t at) {
     return (size_t(Uint8(font[at])) << 24) |
            (size_t(Uint8(font[at + 1])) << 16) |
@@ -190,7 +190,7 @@ std::string withTables(const std::string &font,
     tables[font.substr(at, 4)] = {font.substr(at + 4, 4),
                                   font.substr(word(at + 8), word(at + 12))};
   }
-  for (auto &[tag, bytes] : added) {
+  for (const auto &[tag, bytes] : added) {
     tables[tag] = {std::string(4, '\0'), bytes};
   }
   const int total = int(tables.size());
