@@ -3,8 +3,9 @@ cmake_policy(VERSION 3.24)
 # own: its imports that are found in the prefix's bin/, and theirs in turn.
 # SDL's Windows builds ask that README-SDL.txt travel with SDL.dll: it goes
 # too where it is beside SDL.dll. Sets installed_dlls, their names, for
-# cmake/write-licenses.cmake. Set by the install rule: program, dll_folders,
-# objdump.
+# cmake/write-licenses.cmake. A stripping install (cpack, cmake --install
+# --strip) strips the copies it made, never the prefix's own files. Set by
+# the install rule: program, dll_folders, objdump, strip.
 set(pending "${program}")
 set(seen "")
 set(installed_dlls "")
@@ -33,6 +34,13 @@ while(pending)
           file(INSTALL "${candidate}" DESTINATION "${CMAKE_INSTALL_PREFIX}")
           list(APPEND pending "${candidate}")
           get_filename_component(dll "${candidate}" NAME)
+          if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND "${strip}" --strip-all
+              "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${dll}" RESULT_VARIABLE failed)
+            if(failed)
+              message(FATAL_ERROR "${strip} cannot strip the copy of ${dll}")
+            endif()
+          endif()
           list(APPEND installed_dlls "${dll}")
           if(name STREQUAL "sdl.dll" AND EXISTS "${folder}/README-SDL.txt")
             file(INSTALL "${folder}/README-SDL.txt" DESTINATION "${CMAKE_INSTALL_PREFIX}")

@@ -219,19 +219,14 @@ linked_in(ttf_linked ${SDL_TTF_LIBRARIES})
 dll_in_prefix(ttf_dll "^sdl_ttf\\.dll$")
 placement(ttf_linked "^sdl_ttf\\.dll$")
 if(ttf_linked OR ttf_dll)
-  if(sdl_ttf_standin)
-    add_notice(40-sdl_ttf "CI's stand-in for SDL_ttf (tests/sdl_ttf_standin; not SDL_ttf)"
-      ${where_args} TEXT ${PROJECT_SOURCE_DIR}/LICENSE)
-  else()
-    # SDL_ttf before 2.0.10 stands under the LGPL, as its header says.
-    leading_comment(ttf_statement ${SDL_TTF_INCLUDE_DIRS}/SDL_ttf.h)
-    set(ttf_lgpl "")
-    if(ttf_statement MATCHES "General Public")
-      set(ttf_lgpl TEXT ${ttf_root}/share/licenses/SDL_ttf/COPYING ${lgpl})
-    endif()
-    add_notice(40-sdl_ttf "SDL_ttf ${SDL_TTF_VERSION_STRING}" ${where_args}
-      STATEMENT ${SDL_TTF_INCLUDE_DIRS}/SDL_ttf.h ${ttf_lgpl})
+  # SDL_ttf before 2.0.10 stands under the LGPL, as its header says.
+  leading_comment(ttf_statement ${SDL_TTF_INCLUDE_DIRS}/SDL_ttf.h)
+  set(ttf_lgpl "")
+  if(ttf_statement MATCHES "General Public")
+    set(ttf_lgpl TEXT ${ttf_root}/share/licenses/SDL_ttf/COPYING ${lgpl})
   endif()
+  add_notice(40-sdl_ttf "SDL_ttf ${SDL_TTF_VERSION_STRING}" ${where_args}
+    STATEMENT ${SDL_TTF_INCLUDE_DIRS}/SDL_ttf.h ${ttf_lgpl})
 endif()
 
 set(freetype_header "")

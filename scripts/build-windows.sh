@@ -4,8 +4,8 @@
 #   scripts/build-windows.sh [BUILD-FOLDER]          default build/windows
 #   WINDOWS_PREFIX=/path/to/prefix scripts/build-windows.sh
 # Without WINDOWS_PREFIX it uses CI's prefix in build/windows-deps (static
-# SDL 1.2 and FreeType from Debian's sources, and a stand-in for SDL_ttf);
-# with it, your prefix of SDL 1.2 and SDL_ttf 2.0, static or DLLs.
+# SDL 1.2, FreeType and SDL_ttf 2.0.11 from Debian's sources); with it, your
+# prefix of SDL 1.2 and SDL_ttf 2.0, static or DLLs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/steps.sh
@@ -34,4 +34,5 @@ step "$log" "configuring $build against $prefix (log: $log)" cmake --preset wind
 sed -n 's/^-- firsttest: /==> found /p' "$log"
 step "$log" "building $build" cmake --build "$build" -j "$(nproc)"
 step "$log" "packaging $build" bash -c 'cd "$1" && cpack' _ "$build"
-echo "==> $build/firsttest-desktop.exe, and the package $(ls "$build"/firsttest-*-windows*.zip)"
+package=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+echo "==> $build/firsttest-desktop.exe, and the package $build/$package.zip"

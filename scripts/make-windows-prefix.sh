@@ -1,14 +1,10 @@
 #!/usr/bin/env bash
-# Builds Windows (x86_64-w64-mingw32) prefixes of SDL 1.2.15 and FreeType
-# from Debian's source packages with Debian's patches, laid out as a user's
-# prefix is (include/SDL, lib, bin):
+# Builds Windows (x86_64-w64-mingw32) prefixes of SDL 1.2.15, FreeType and
+# SDL_ttf 2.0.11 from Debian's source packages with Debian's patches, laid
+# out as a user's prefix is (include/SDL, lib, bin):
 #   build/windows-deps/prefix      static libraries
 #   build/windows-deps/prefix-dll  DLLs with their import libraries
-# FreeType comes with freetype-config, so that SDL_ttf 2.0 can be built into
-# the same prefix. SDL_ttf's source cannot be had here, so each prefix gets
-# CI's FreeType stand-in for it (tests/sdl_ttf_standin), static or as a DLL,
-# marked in the prefix as the stand-in. Cached until this script, the
-# stand-in or the Debian sources change.
+# Cached until this script or the Debian sources change.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/steps.sh
@@ -21,9 +17,9 @@ make_prefix() {
   local kind=$1
   shift
   local prefix=$deps/$kind work=$deps/work-$kind log=$deps/$kind.log
-  debian_sources libsdl1.2 freetype
+  debian_sources libsdl1.2 freetype sdl-ttf2.0
   local stamp
-  stamp=$(cache_stamp "libsdl1.2 freetype" "$0" scripts/lib/steps.sh tests/sdl_ttf_standin/*)
+  stamp=$(cache_stamp "libsdl1.2 freetype sdl-ttf2.0" "$0" scripts/lib/steps.sh)
   if is_cached "$prefix" "$stamp"; then
     echo "==> Windows libraries: $prefix (cached)"
     return 0
@@ -37,26 +33,24 @@ make_prefix() {
     --host=$host --prefix="$prefix" "$@" --enable-freetype-config \
     --without-zlib --without-bzip2 --without-png --without-harfbuzz --without-brotli
 
+  # SDL_ttf's library alone (its demo programs are of no use here), against
+  # the SDL and FreeType just built: the prefix's freetype-config asks
+  # pkg-config, which must look in the prefix and not on this machine.
+  local ttf=$work/sdl-ttf2.0
+  cp -a "$(debian_source_dir sdl-ttf2.0)" "$ttf"
+  step "$log" "configuring SDL_ttf 2.0 for $host, $kind" \
+    env PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" bash -c 'cd "$1" && shift && ./configure "$@"' _ "$ttf" \
+    --host=$host --prefix="$prefix" --with-sdl-prefix="$prefix" --with-freetype-prefix="$prefix" "$@"
+  step "$log" "building SDL_ttf" make -C "$ttf" -j "$(nproc)" libSDL_ttf.la
+  step "$log" "installing SDL_ttf" make -C "$ttf" install-libLTLIBRARIES \
+    install-libSDL_ttfincludeHEADERS install-pkgconfigDATA
+
   install_licenses "$prefix"
-  local standin=tests/sdl_ttf_standin
-  local compile=("$host-g++" -std=c++17 -O2 -I"$standin" -I"$prefix/include/SDL"
-    -I"$prefix/include/freetype2" -c "$standin/sdl_ttf_standin.cpp" -o "$work/SDL_ttf.o")
-  step "$log" "building CI's SDL_ttf stand-in" "${compile[@]}"
-  cp "$standin/SDL_ttf.h" "$prefix/include/SDL/"
-  if [[ $kind == prefix ]]; then
-    step "$log" "installing it as lib/libSDL_ttf.a" "$host-ar" rcs "$prefix/lib/libSDL_ttf.a" "$work/SDL_ttf.o"
-  else
-    # SDL's own Windows builds ship README-SDL.txt beside SDL.dll.
-    cp "$(debian_source_dir libsdl1.2)/README-SDL.txt" "$prefix/bin/"
-    step "$log" "installing it as bin/SDL_ttf.dll" "$host-g++" -shared -static-libgcc -static-libstdc++ -Wl,--exclude-libs,ALL \
-      -o "$prefix/bin/SDL_ttf.dll" -Wl,--out-implib,"$prefix/lib/libSDL_ttf.dll.a" \
-      "$work/SDL_ttf.o" -L"$prefix/lib" -lfreetype -lSDL
-  fi
-  echo "CI's FreeType stand-in for SDL_ttf 2.0 (tests/sdl_ttf_standin), not SDL_ttf" \
-    >"$prefix/include/SDL/SDL_ttf.standin"
-  # Its DLLs go into packages as they are: stripped, as releases ship them.
+  # SDL's own Windows builds ship README-SDL.txt beside SDL.dll. The DLLs
+  # keep their symbols, as a user's own builds do: packaging strips its
+  # copies.
   if [[ $kind != prefix ]]; then
-    step "$log" "stripping its DLLs" "$host-strip" --strip-all "$prefix"/bin/*.dll
+    cp "$(debian_source_dir libsdl1.2)/README-SDL.txt" "$prefix/bin/"
   fi
   rm -rf "$work"
   echo "$stamp" >"$prefix/.complete"

@@ -82,7 +82,7 @@ suite() {
 # Debian's sources once, for every build made from them, and qemu's plugin
 # header for the benchmark's instruction counter; the armel packages. Both
 # keep their own apt state, and need no package of ours.
-job sources debian_sources libsdl1.2 freetype qemu=include/qemu/qemu-plugin.h
+job sources debian_sources libsdl1.2 freetype sdl-ttf2.0 qemu=include/qemu/qemu-plugin.h
 job armel-sysroot scripts/make-armel-sysroot.sh
 # What the source-built libraries need comes first, so that they build while
 # the other packages install: those of the builds, then those of the tests

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The static package's relink kit, as its receiver would use it: unpacked,
 # relink/relink.sh links relink/main.o again with the libraries in LIBS (the
-# sysroot's, standing for a changed SDL), and the program it makes behaves
+# sysroot's, in place of a changed SDL), and the program it makes behaves
 # as the packaged one: started without its font, both say "Could not load
 # font" and end with status 2.
 # Usage: relink_test.sh ZIP TOP CXX LIBS LAUNCHER WORK

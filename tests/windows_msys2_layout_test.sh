@@ -5,7 +5,8 @@
 # the Windows machine) and FreeType's naming the libraries it was built with,
 # which the prefix does not hold, and bin/ with DLLs the program does not
 # need. The program must link against the DLLs, and the package must hold
-# exactly the DLLs it imports.
+# exactly the DLLs it imports, stripped, while the prefix's own DLLs, with
+# their symbols as a user's builds have them, stay as they were.
 # Usage: windows_msys2_layout_test.sh SOURCE-DIR WORK-DIR DLL-BUILD STATIC-BUILD
 set -euo pipefail
 # shellcheck source=tests/windows_build_lib.sh
@@ -26,15 +27,31 @@ for module in zlib bzip2 libpng harfbuzz libbrotlidec; do
 done
 cp "$(dirname "$(x86_64-w64-mingw32-gcc -print-libgcc-file-name)")/libgomp-1.dll" "$mingw64/bin/"
 
+# stripped FILE: whether it has neither symbols nor debugging sections.
+stripped() {
+  local headers
+  headers=$(x86_64-w64-mingw32-objdump -h -t "$1")
+  ! grep -qE '^\[ *[0-9]+\]\(sec| \.debug_' <<<"$headers"
+}
+! stripped "$mingw64/bin/SDL_ttf.dll" || fail "the prefix's SDL_ttf.dll has no symbols to strip"
+(cd "$mingw64/bin" && sha256sum -- *.dll) >"$work/prefix-dlls.sha256"
+
 build=$work/build
 WINDOWS_PREFIX=$mingw64 "$source/scripts/build-windows.sh" "$build" >"$work/build.log" 2>&1 ||
   fail "the build against an MSYS2-like prefix failed" "$work/build.log"
 grep -q "^==> found SDL 1.2.15: $mingw64/lib/libSDL.dll.a" "$work/build.log" ||
   fail "it did not take the prefix's DLLs" "$work/build.log"
 
-package=$(ls "$build"/firsttest-1.0.0-windows*.zip)
+package=$build/firsttest-1.0.0-windows-dlls.zip
 packaged=$(unzip -Z1 "$package" | sed -n 's|^[^/]*/\([^/]*\.dll\)$|\1|p' | sort | paste -sd' ')
 [[ $packaged == "SDL.dll SDL_ttf.dll libfreetype-6.dll" ]] ||
   fail "the package holds the DLLs $packaged"
+(cd "$mingw64/bin" && sha256sum --quiet -c "$work/prefix-dlls.sha256") ||
+  fail "packaging changed the prefix's own DLLs"
+mkdir "$work/unpacked"
+unzip -q "$package" -d "$work/unpacked"
+for dll in "$work"/unpacked/*/*.dll; do
+  stripped "$dll" || fail "the package's $(basename "$dll") is not stripped"
+done
 rm -rf "$work"
-echo "built against an MSYS2-like prefix; the package holds $packaged"
+echo "built against an MSYS2-like prefix; the package holds $packaged, stripped, and the prefix's DLLs are as they were"

@@ -22,8 +22,8 @@ WINDOWS_PREFIX=$static_prefix "$source/scripts/build-windows.sh" "$work" >"$work
   fail "the build against $static_prefix failed" "$work.static.log"
 grep -q "configuring it afresh" "$work.static.log" ||
   fail "the new prefix did not give a fresh configure" "$work.static.log"
-grep -q "^==> found SDL_ttf: $static_prefix/lib/libSDL_ttf.a: CI's FreeType stand-in, NOT SDL_ttf" "$work.static.log" ||
-  fail "it does not name the stand-in it found" "$work.static.log"
+grep -q "^==> found SDL_ttf 2.0.11: $static_prefix/lib/libSDL_ttf.a" "$work.static.log" ||
+  fail "it does not say which SDL_ttf it found" "$work.static.log"
 if imports | grep -qiE '^(SDL|SDL_ttf|libfreetype-6)\.dll$'; then
   fail "against the static prefix, the program still imports $(imports | paste -sd' ')"
 fi

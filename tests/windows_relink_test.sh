@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The static Windows package's relink kit, as its receiver would use it:
 # unpacked, relink/relink.sh links relink/main.o again with the libraries in
-# LIBS (the build's prefix, standing for a changed SDL) into a console
+# LIBS (the build's prefix, in place of a changed SDL) into a console
 # program that imports the same DLLs, Windows' own, as the packaged one.
 # Usage: windows_relink_test.sh BUILD CXX OBJDUMP WORK
 #   BUILD  a static Windows build folder: its package and prefix

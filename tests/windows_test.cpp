@@ -6,8 +6,10 @@
 //
 // SDL's shim opens stderr.txt as a text file, so its line ends are CRLF.
 //
-// Its SDL_ttf is CI's FreeType stand-in, so its glyphs are not SDL_ttf's:
-// frames are checked for what lies where, not pixel for pixel.
+// Its SDL 1.2.15, SDL_ttf 2.0.11 and FreeType 2.12.1 are built from the same
+// Debian sources as the native libraries, so the frames it flips are the
+// native program's, pixel for pixel. What a real window shows is read back
+// through Wine and X: there the texts are checked for where they lie.
 #include "names.h"
 #include "program.h"
 #include "xserver.h"
@@ -62,6 +64,25 @@ TEST(WindowsProgram, IsAConsoleProgramNeedingOnlyWindowsOwnDlls) {
     }
   }
   EXPECT_GT(dlls, 0);
+}
+
+// SDL_ttf 2.0.11's own code is in a binary: its messages, and for a DLL
+// its exports of 2.0.10 and later.
+::testing::AssertionResult holdsSdlTtf(const std::string &binary) {
+  const std::string text = commandOutput("strings -a " + binary);
+  for (const char *message :
+       {"Couldn't init FreeType engine", "Text has zero width",
+        "Library not initialized"}) {
+    if (text.find(message) == std::string::npos) {
+      return ::testing::AssertionFailure()
+             << binary << " has no \"" << message << "\": not SDL_ttf";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(WindowsProgram, HasSdlTtfLinkedIn) {
+  EXPECT_TRUE(holdsSdlTtf(exePath(false)));
 }
 
 // A copy of the .exe (or of a whole unpacked package) in a folder of its
@@ -195,21 +216,20 @@ void expectDesktopFrame(const Frame &frame) {
   expectTextOn(frame, 255, 0, 0, 200, 50, {{255, 255, 255}, {0, 0, 0}});
 }
 
-void expectShutdownScreen(const Frame &frame) {
-  expectTextOn(frame, 255, 255, 0, 150, 30, {{0, 0, 0}});
-}
-
-TEST(WindowsFrames, RedFramesWithTheTextsThenTheShutdownScreen) {
+TEST(WindowsFrames, TheNativeProgramsFramesThenTheShutdownScreen) {
   WineRun wine(true, {.events = "3:quit"});
   Result r = wine.finish();
   ASSERT_EQ(r.status, 0) << r.summary();
   EXPECT_EQ(wine.stderrTxt(), "(none)") << "nothing is written on success";
   ASSERT_EQ(r.frames.size(), 5u) << "3 frames, the one of the request and "
                                     "the shutdown screen";
+  const Frame red =
+      expectedFrame(r.frames[0], 255, 0, 0, frameTexts(Target::Desktop));
   for (int i = 0; i < 4; ++i) {
-    expectDesktopFrame(r.frames[i]);
+    EXPECT_TRUE(sameFrame(r.frames[i], red));
   }
-  expectShutdownScreen(r.frames[4]);
+  EXPECT_TRUE(sameFrame(
+      r.frames[4], expectedFrame(r.frames[4], 255, 255, 0, shutdownTexts())));
 }
 
 const WindowInput inputs[] = {
@@ -251,8 +271,11 @@ TEST_P(WindowsWindow, ShowsTheFrameAndEndsAfterTheShutdownScreen) {
   EXPECT_EQ(r.status, 0) << r.summary();
   if (hooked) {
     ASSERT_EQ(r.frames.size(), 2u) << r.summary();
-    expectDesktopFrame(r.frames[0]);
-    expectShutdownScreen(r.frames[1]);
+    EXPECT_TRUE(
+        sameFrame(r.frames[0], expectedFrame(r.frames[0], 255, 0, 0,
+                                             frameTexts(Target::Desktop))));
+    EXPECT_TRUE(sameFrame(
+        r.frames[1], expectedFrame(r.frames[1], 255, 255, 0, shutdownTexts())));
   }
 }
 
@@ -264,8 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
              std::get<1>(info.param).name;
     });
 
-// The package made against a prefix of DLLs (SDL.dll, SDL_ttf.dll as CI's
-// stand-in, FreeType's): its unpacked folder runs on Windows as it is. The
+// The package made against a prefix of DLLs (SDL.dll, SDL_ttf.dll,
+// FreeType's): its unpacked folder runs on Windows as it is. The
 // build folder is FIRSTTEST_WINDOWS_DLL_BUILD, from the environment if set.
 class WindowsPackage : public ::testing::Test {
 protected:
@@ -326,15 +349,24 @@ TEST_F(WindowsPackage, HoldsTheProgramItsFontAndTheDllsItNeeds) {
       files.insert(fs::relative(entry.path(), folder_).string());
     }
   }
-  EXPECT_EQ(files, (std::set<std::string>{"firsttest-desktop.exe",
-                                          "data/arial.ttf", "SDL.dll",
-                                          "SDL_ttf.dll", "libfreetype-6.dll",
-                                          "README-SDL.txt", "LICENSES.txt"}));
+  EXPECT_EQ(files, (std::set<std::string>{
+                       "firsttest-desktop.exe", "data/arial.ttf", "SDL.dll",
+                       "SDL_ttf.dll", "libfreetype-6.dll", "README-SDL.txt",
+                       "readme.txt", "LICENSES.txt"}));
   std::string imports =
       commandOutput("x86_64-w64-mingw32-objdump -p " +
                     (folder_ / "firsttest-desktop.exe").string());
   EXPECT_NE(imports.find("DLL Name: SDL.dll"), std::string::npos);
   EXPECT_NE(imports.find("DLL Name: SDL_ttf.dll"), std::string::npos);
+}
+
+TEST_F(WindowsPackage, ShipsSdlTtf2011) {
+  const std::string dll = (folder_ / "SDL_ttf.dll").string();
+  EXPECT_TRUE(holdsSdlTtf(dll));
+  EXPECT_NE(commandOutput("x86_64-w64-mingw32-objdump -p " + dll)
+                .find("TTF_SetFontHinting"),
+            std::string::npos)
+      << "SDL_ttf.dll exports nothing SDL_ttf 2.0.10 added";
 }
 
 TEST_F(WindowsPackage, WithoutItsFontEndsWithTheFontMessage) {

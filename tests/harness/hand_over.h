@@ -15,10 +15,10 @@ namespace firsttest {
 class HandOverTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!menuStandIn() && getenv("FIRSTTEST_REQUIRE_NAMESPACE") != nullptr) {
+    if (!menuStubCanRun() && getenv("FIRSTTEST_REQUIRE_NAMESPACE") != nullptr) {
       FAIL() << "no private mount namespace, and CI needs the hand-over tested";
     }
-    if (!menuStandIn()) {
+    if (!menuStubCanRun()) {
       GTEST_SKIP() << "no private mount namespace with an overlay on /usr "
                       "here; the hand-over is not tested";
     }

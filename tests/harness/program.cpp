@@ -971,7 +971,7 @@ Result Process::finish() {
 
 Result run(const Options &options) { return Process(options).finish(); }
 
-bool menuStandIn() {
+bool menuStubCanRun() {
   static const bool available = [] {
     Options probe{Target::Handheld};
     probe.command = {"probe"};

@@ -117,7 +117,7 @@ struct Options {
   std::vector<int> ignoredSignals = {}; // start it with these ignored
   std::vector<int> blockedSignals = {}; // ... and these blocked
   // Run it where /usr/gp2x/gp2xmenu is the menu program's stand-in
-  // (menuStandIn() says whether this machine can).
+  // (menuStubCanRun() says whether this machine can).
   bool menu = false;
   std::string cwd = {};    // run in this folder below the run's own
   bool deletedCwd = false; // ... which is gone by the time it starts
@@ -208,7 +208,7 @@ std::vector<std::string> launched(const std::string &program);
 // Whether Options::menu can work here: it needs a private mount namespace
 // (root, or a user namespace) with an overlay on /usr, so that the stand-in
 // never touches the real filesystem.
-bool menuStandIn();
+bool menuStubCanRun();
 
 // What the menu stand-in writes down when it replaces the process PID, run
 // in /usr/gp2x with its path as its only argument, and as the program was
