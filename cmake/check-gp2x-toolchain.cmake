@@ -4,7 +4,7 @@ string(CONCAT gp2x_where
   "The GP2X's old-ABI compilers are the Open2x toolchain (GCC 4.1.1, in "
   "/opt/open2x/gcc-4.1.1-glibc-2.3.6, prefix bin/arm-open2x-linux-) and "
   "devkitGP2X (GCC 4.0.2, prefix $DEVKITGP2X/bin/arm-linux-). The README's "
-  "device section says where they come from and what they install. Then, "
+  "\"A toolchain\" says where they come from and what they install. Then, "
   "for example:\n"
   "  GP2X_TOOLCHAIN_PREFIX=/opt/open2x/gcc-4.1.1-glibc-2.3.6/bin/arm-open2x-linux- "
   "cmake --preset handheld-device\n")

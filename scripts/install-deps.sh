@@ -18,7 +18,6 @@
 #            qemu-arm, Wine, Valgrind and busybox (a GP2X firmware's shell)
 # Needs root for apt-get; uses sudo when not root. Shows apt's progress a
 # line a tenth; apt's own output goes to build/logs/install-deps.log.
-# Needs root for apt-get; uses sudo when not root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -2,7 +2,9 @@
 # cmake --install on a PC as a user runs it: the desktop program alone, in
 # a folder of its own with its font, which it runs from. Started there it
 # draws until asked to stop (SIGTERM, SDL's quit event) and ends with status
-# 0; started from elsewhere it finds no font and ends with status 2.
+# 0; started from elsewhere it finds no font and ends with status 2. The
+# program is installed stripped: no symbols, no debugging information, none
+# of the build folder's paths.
 # Usage: install_test.sh BUILD WORK
 set -uo pipefail
 build=$1 work=$2
@@ -16,6 +18,9 @@ folder=$work/prefix/libexec/firsttest
 installed=$(cd "$work/prefix" && find . -type f | sort | paste -sd' ')
 [[ $installed == "./libexec/firsttest/LICENSES.txt ./libexec/firsttest/data/arial.ttf ./libexec/firsttest/firsttest-desktop" ]] ||
   fail "installed [$installed]"
+sections=$(readelf -S -W "$folder/firsttest-desktop") || fail "readelf cannot read the program"
+! grep -qE '\.(symtab|debug_[a-z]+) ' <<<"$sections" || fail "the installed program is not stripped"
+! grep -qaF "$build" "$folder/firsttest-desktop" || fail "the installed program holds the build folder's path"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 (cd "$folder" && exec ./firsttest-desktop) 2>"$work/err.txt" &
 program=$!

@@ -2,12 +2,16 @@
 // it does not read, an odd or deleted working directory, other locales, a
 // closed standard error or one nobody reads. It ends with the status it
 // promises and never crashes or hangs.
+#include "hook_log.h"
 #include "names.h"
 #include "program.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace firsttest;
+namespace hooklog = firsttest::hooklog;
 
 namespace {
 
@@ -203,6 +207,33 @@ INSTANTIATE_TEST_SUITE_P(, FontGuard,
                          ::testing::Combine(bothTargets(),
                                             ::testing::ValuesIn(fontCases)),
                          TargetAndRowNamed());
+
+// No display and no driver chosen, as when the desktop program is started
+// from a text console: classic SDL 1.2 draws in the terminal with libcaca,
+// whose terminal library (ncurses) takes SIGINT and SIGTERM itself and ends
+// the program at once with status 1, past SDL and the exit handler;
+// sdl12-compat ends as on any driver. The README says so.
+class NoDisplay : public ::testing::TestWithParam<int> {};
+
+TEST_P(NoDisplay, EndsOnASignalAsTheReadmeSays) {
+  Process process({.env = {"SDL_VIDEODRIVER", "TERM=xterm"}, .frames = false});
+  ASSERT_TRUE(process.waitForFlips(2)) << process.finish().summary();
+  kill(process.pid(), GetParam());
+  Result r = process.finish();
+  if (onSdl12Compat()) {
+    EXPECT_EQ(r.status, 0) << r.summary();
+    EXPECT_TRUE(r.logged(hooklog::ttfQuit())) << r.summary();
+  } else {
+    EXPECT_EQ(r.status, 1) << r.summary();
+    EXPECT_FALSE(r.logged(hooklog::ttfQuit()))
+        << "the exit handler ran: " << r.summary();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, NoDisplay, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto &info) {
+                           return info.param == SIGINT ? "SIGINT" : "SIGTERM";
+                         });
 
 // The SDL_ttf releases the GP2X's toolchains ship, told to the program by
 // the hooks, since none of them can be had here: 2.0.7 (Open2x's older
