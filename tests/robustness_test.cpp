@@ -151,6 +151,8 @@ const FontCase fontCases[] = {
     {"OnePairKernedBackTensOfPixels", Font::SmallBackwardKerning, true, true},
     {"ThatPairWithTheShippedAscender", Font::SmallBackwardKerningOnly, false,
      false},
+    // Every text is checked: "ss" is only in the second.
+    {"APairOfTheSecondTextKernedBack", Font::SecondTextKernedBack, true, true},
     {"OrdinaryKerningWithALowAscender", Font::OrdinaryKerningLowAscender, false,
      false},
     {"ForwardKerningWithALowAscender", Font::ForwardKerningLowAscender, false,
@@ -177,6 +179,8 @@ const FontCase fontCases[] = {
     {"KernedBackToTheTopRow", Font::SmallBackwardKerningToTheTopRow, true,
      true},
     {"KernedBackBelowTheTopRow", Font::SmallBackwardKerningBelowTheTopRow,
+     false, false},
+    {"KernedBackWhollyAboveTheBuffer", Font::SmallBackwardKerningAboveTheBuffer,
      false, false},
     // Glyphs and texts far larger than the screen, which SDL_ttf would take
     // hundreds of megabytes for.

@@ -18,6 +18,7 @@ int main(int argc, char **argv) {
   }
   const Font refused[] = {Font::UnsafeKerning,
                           Font::SmallBackwardKerning,
+                          Font::SecondTextKernedBack,
                           Font::NegativeLineHeight,
                           Font::ZeroAdvancesNoApostrophe,
                           Font::CrossStreamUnsafeKerning,

@@ -109,6 +109,7 @@ struct FontEdit {
   int kerning = 0;           // for each adjacent pair of the texts' glyphs ...
   std::string pair = {};     // ... or only for this pair ("Sh"), if given
   int ascender = 0;          // hhea's ascender, if not 0
+  int descender = 0;         // hhea's descender, if not 0
   bool zeroAdvances = false; // the texts' letters advance 0
   bool noApostrophe = false; // ' is out of the character map
   int notdefBearing = 0;     // the missing-glyph box's left bearing, if not 0
@@ -253,6 +254,8 @@ FontEdit fontEdit(Font font) {
     return {.kerning = -5000, .pair = "Sh", .ascender = 200};
   case Font::SmallBackwardKerningOnly:
     return {.kerning = -5000, .pair = "Sh"};
+  case Font::SecondTextKernedBack:
+    return {.kerning = -12000, .pair = "ss", .ascender = 200};
   case Font::OrdinaryKerningLowAscender:
     return {.kerning = -100, .pair = "Sh", .ascender = 200};
   case Font::ForwardKerningLowAscender:
@@ -294,6 +297,9 @@ FontEdit fontEdit(Font font) {
     return {.kerning = -5000, .pair = "Sh", .ascender = 1500};
   case Font::SmallBackwardKerningBelowTheTopRow:
     return {.kerning = -5000, .pair = "Sh", .ascender = 1650};
+  case Font::SmallBackwardKerningAboveTheBuffer:
+    return {
+        .kerning = -5000, .pair = "Sh", .ascender = -300, .descender = -3000};
   case Font::HugeGlyphs:
     return {.unitsPerEm = 16};
   case Font::EmbeddedBitmaps:
@@ -432,6 +438,9 @@ std::string alteredFont(const FontEdit &edit) {
   }
   if (edit.ascender != 0) {
     putBigEndian16(font, table("hhea") + 4, edit.ascender);
+  }
+  if (edit.descender != 0) {
+    putBigEndian16(font, table("hhea") + 6, edit.descender);
   }
   const size_t hmtx = table("hmtx");
   const unsigned metrics = unsigned(half(table("hhea") + 34));

@@ -38,7 +38,10 @@ enum class Font {
   // the pair "Sh" kerned back 5000 units, some tens of pixels, and the low
   // ascender
   SmallBackwardKerning,
-  SmallBackwardKerningOnly,   // only that pair
+  SmallBackwardKerningOnly, // only that pair
+  // the pair "ss", which only the second frame text has ("Press"), kerned
+  // back 12000 units, and the low ascender
+  SecondTextKernedBack,
   OrdinaryKerningLowAscender, // "Sh" back 100 units, and the low ascender
   ForwardKerningLowAscender,  // every pair 400 units apart, the low ascender
   // an ascender of -3000 units: a negative line height, with which SDL_ttf
@@ -79,6 +82,10 @@ enum class Font {
   // below it
   SmallBackwardKerningToTheTopRow,
   SmallBackwardKerningBelowTheTopRow,
+  // "Sh" kerned back 5000 units, with the baseline above the text buffer
+  // (an ascender of -300 units, a descender of -3000): the glyphs it moves
+  // left lie wholly above the buffer, whose rows SDL_ttf skips
+  SmallBackwardKerningAboveTheBuffer,
   // 16 units to the em, so that every glyph is some thousand pixels tall at
   // 12 points, as a font the fuzzer found has them: SDL_ttf would take
   // hundreds of megabytes for its texts
