@@ -158,6 +158,7 @@ const FontCase fontCases[] = {
     {"ForwardKerningWithALowAscender", Font::ForwardKerningLowAscender, false,
      false},
     {"NegativeLineHeight", Font::NegativeLineHeight, true, true},
+    {"NoLineHeight", Font::NoLineHeight, true, true},
     // Counts that promise more than the tables hold: read as far as they
     // make sense, quickly, and drawn.
     {"KernCountsPastTheTable", Font::KernCountsPastTheTable, false, false},

@@ -20,6 +20,7 @@ int main(int argc, char **argv) {
                           Font::SmallBackwardKerning,
                           Font::SecondTextKernedBack,
                           Font::NegativeLineHeight,
+                          Font::NoLineHeight,
                           Font::ZeroAdvancesNoApostrophe,
                           Font::CrossStreamUnsafeKerning,
                           Font::WoffUnsafeKerning,

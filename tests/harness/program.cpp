@@ -262,6 +262,9 @@ FontEdit fontEdit(Font font) {
     return {.kerning = 400, .ascender = 200};
   case Font::NegativeLineHeight:
     return {.ascender = -3000};
+  case Font::NoLineHeight:
+    // An ascent of -9 pixels and a descent of -8 at 12 points.
+    return {.ascender = -1536, .descender = -1400};
   case Font::ZeroAdvancesNoApostrophe:
     return {.ascender = 200,
             .zeroAdvances = true,

@@ -47,6 +47,9 @@ enum class Font {
   // an ascender of -3000 units: a negative line height, with which SDL_ttf
   // cannot make a text at all
   NegativeLineHeight,
+  // the ascent one pixel below the descent: a line height of 0, with which
+  // SDL_ttf makes texts of no rows, and so draws nothing
+  NoLineHeight,
   // the texts' letters advance 0, ' is not in the character map, and the
   // missing-glyph box SDL_ttf draws for it reaches left of its origin and
   // above the low ascender
