@@ -414,7 +414,7 @@ struct Walk {
 
 void PrintTo(const Walk &row, std::ostream *out) { *out << row.name; }
 
-const std::vector<std::string> kArmCFlags = {"-marm", "-O2", "-ffreestanding"};
+const std::vector<std::string> kArmCFlags = {"-marm", "-O2", "-fno-hosted"};
 
 std::vector<std::string> with(std::vector<std::string> flags,
                               const std::vector<std::string> &more) {
