@@ -2,8 +2,9 @@
 # Runs a campaign of both font fuzzers side by side for SECONDS (default
 # 600), from their seeds and what earlier campaigns kept in
 # build/fuzz-campaign, and prints its figures: inputs run, inputs a second,
-# coverage, and the inputs that failed, which stay in
-# build/fuzz-campaign/TARGET/findings.
+# coverage, and each input this campaign found failing, with its kind and
+# how far into the campaign it was found. Findings stay in
+# build/fuzz-campaign/TARGET/findings, earlier campaigns' with them.
 #   scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +21,9 @@ campaign=$PWD/build/fuzz-campaign
 targets=(handheld desktop)
 export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan-suppressions.txt
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/fuzz/ubsan-suppressions.txt
+mkdir -p "$campaign"
+started=$campaign/.started
+touch "$started"
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$campaign/$target/data" "$campaign/$target/corpus" "$campaign/$target/findings"
@@ -36,11 +40,32 @@ done
 
 # stat NAME: libFuzzer's closing figure NAME in $log.
 stat() { sed -n "s/^stat::$1: *//p" "$log"; }
+# kind FILE: what failed, by the prefix libFuzzer names its findings with.
+kind() {
+  case $(basename "$1") in
+  crash-*) echo "a crash or memory fault" ;;
+  timeout-*) echo "a hang (over 10 s an input)" ;;
+  oom-*) echo "out of memory (over 4096 MB)" ;;
+  leak-*) echo "a leak" ;;
+  slow-unit-*) echo "a slow input" ;;
+  *) echo "a failure" ;;
+  esac
+}
 for target in "${targets[@]}"; do
-  log=$campaign/$target.log
+  log=$campaign/$target.log findings=$campaign/$target/findings
   coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' "$log" | tail -n 1)
+  found=()
+  while IFS= read -r file; do
+    found+=("$file")
+  done < <(find "$findings" -type f -newer "$started" | sort)
+  earlier=$(($(find "$findings" -type f | wc -l) - ${#found[@]}))
   echo "$target: $(stat number_of_executed_units) inputs, $(stat average_exec_per_sec) a second," \
-    "$coverage; findings: $(ls "$campaign/$target/findings" | wc -l)"
-  ls "$campaign/$target/findings" | sed "s|^|  $campaign/$target/findings/|"
+    "$coverage; found ${#found[@]} failing"
+  for file in "${found[@]}"; do
+    echo "  after $(($(date -r "$file" +%s) - $(date -r "$started" +%s))) s, $(kind "$file"): $file"
+  done
+  if ((earlier > 0)); then
+    echo "  ($earlier found by earlier campaigns are in $findings too)"
+  fi
 done
 exit "$failed"
