@@ -2,7 +2,8 @@
 # Builds the font fuzzers (tests/fuzz) in build/fuzz: FreeType from Debian's
 # source with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's
 # coverage, in build/fuzz-deps/freetype (cached until this script or the
-# source changes), then the fuzz preset with clang.
+# source changes, and kept in ~/.cache/firsttest too, where another
+# checkout finds it), then the fuzz preset with clang.
 #   scripts/build-fuzzer.sh [freetype]   freetype: the instrumented FreeType
 #                                        alone
 set -euo pipefail
@@ -18,8 +19,14 @@ deps=$PWD/build/fuzz-deps
 prefix=$deps/freetype work=$deps/work log=$deps/build.log
 debian_sources freetype
 stamp=$(cache_stamp freetype "$0" scripts/lib/steps.sh)
+shared=${XDG_CACHE_HOME:-$HOME/.cache}/firsttest/fuzz-freetype-$stamp
 if is_cached "$prefix" "$stamp"; then
   echo "==> instrumented FreeType: $prefix (cached)"
+elif is_cached "$shared" "$stamp"; then
+  rm -rf "$prefix"
+  mkdir -p "$deps"
+  cp -a "$shared" "$prefix"
+  echo "==> instrumented FreeType: $prefix (from $shared)"
 else
   rm -rf "$prefix" "$work" "$log"
   mkdir -p "$work"
@@ -35,6 +42,10 @@ else
   )
   rm -rf "$work"
   echo "$stamp" >"$prefix/.complete"
+  # For another checkout; a copy made whole first, then put in place.
+  mkdir -p "$(dirname "$shared")"
+  rm -rf "$shared.partial"
+  cp -a "$prefix" "$shared.partial" && mv -T "$shared.partial" "$shared" || rm -rf "$shared.partial"
   echo "==> instrumented FreeType: $prefix"
 fi
 [[ ${1:-} != freetype ]] || exit 0
