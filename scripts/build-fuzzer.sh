@@ -1,32 +1,33 @@
 #!/usr/bin/env bash
-# Builds the font fuzzers (tests/fuzz) in build/fuzz: FreeType from Debian's
-# source with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's
-# coverage, in build/fuzz-deps/freetype (cached until this script or the
-# source changes, and kept in ~/.cache/firsttest too, where another
-# checkout finds it), then the fuzz preset with clang.
-#   scripts/build-fuzzer.sh [freetype]   freetype: the instrumented FreeType
-#                                        alone
+# Builds the font fuzzers (tests/fuzz) in build/fuzz: FreeType and SDL_ttf
+# 2.0.11 from Debian's sources with AddressSanitizer,
+# UndefinedBehaviorSanitizer and libFuzzer's coverage, in
+# build/fuzz-deps/prefix (cached until this script or the sources change,
+# and kept in ~/.cache/firsttest too, where another checkout finds it), then
+# the fuzz preset with clang.
+#   scripts/build-fuzzer.sh [libraries]   libraries: the instrumented
+#                                         libraries alone
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/steps.sh
 
-if [[ ${1:-} == freetype ]]; then
+if [[ ${1:-} == libraries ]]; then
   scripts/install-deps.sh libraries
 else
   scripts/install-deps.sh fuzz
 fi
 deps=$PWD/build/fuzz-deps
-prefix=$deps/freetype work=$deps/work log=$deps/build.log
-debian_sources freetype
-stamp=$(cache_stamp freetype "$0" scripts/lib/steps.sh)
-shared=${XDG_CACHE_HOME:-$HOME/.cache}/firsttest/fuzz-freetype-$stamp
+prefix=$deps/prefix work=$deps/work log=$deps/build.log
+debian_sources freetype sdl-ttf2.0
+stamp=$(cache_stamp "freetype sdl-ttf2.0" "$0" scripts/lib/steps.sh)
+shared=${XDG_CACHE_HOME:-$HOME/.cache}/firsttest/fuzz-libraries-$stamp
 if is_cached "$prefix" "$stamp"; then
-  echo "==> instrumented FreeType: $prefix (cached)"
+  echo "==> instrumented FreeType and SDL_ttf: $prefix (cached)"
 elif is_cached "$shared" "$stamp"; then
   rm -rf "$prefix"
   mkdir -p "$deps"
   cp -a "$shared" "$prefix"
-  echo "==> instrumented FreeType: $prefix (from $shared)"
+  echo "==> instrumented FreeType and SDL_ttf: $prefix (from $shared)"
 else
   rm -rf "$prefix" "$work" "$log"
   mkdir -p "$work"
@@ -37,8 +38,18 @@ else
     # over where FreeType 2.12.1 is known to report them.
     export CFLAGS="-O1 -g -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fsanitize-recover=pointer-overflow,nonnull-attribute -fno-omit-frame-pointer"
     build_source "$log" freetype "FreeType with the sanitizers" "$work" \
-      --prefix="$prefix" --enable-static --disable-shared --with-zlib=yes \
+      --prefix="$prefix" --enable-static --disable-shared --enable-freetype-config --with-zlib=yes \
       --with-brotli=yes --without-bzip2 --without-png --without-harfbuzz
+    # SDL_ttf's library alone, on that FreeType (its freetype-config asks
+    # pkg-config, which must look in the prefix) and Debian's SDL; the
+    # configure script's test programs leak, and may.
+    cp -a "$(debian_source_dir sdl-ttf2.0)" "$work/sdl-ttf2.0"
+    step "$log" "configuring SDL_ttf with the sanitizers" \
+      env PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" ASAN_OPTIONS=detect_leaks=0 bash -c 'cd "$1" && shift && ./configure "$@"' _ \
+      "$work/sdl-ttf2.0" --prefix="$prefix" --with-freetype-prefix="$prefix" --enable-static --disable-shared
+    step "$log" "building SDL_ttf" make -C "$work/sdl-ttf2.0" -j "$(nproc)" libSDL_ttf.la
+    step "$log" "installing SDL_ttf" make -C "$work/sdl-ttf2.0" install-libLTLIBRARIES \
+      install-libSDL_ttfincludeHEADERS
   )
   rm -rf "$work"
   echo "$stamp" >"$prefix/.complete"
@@ -46,9 +57,9 @@ else
   mkdir -p "$(dirname "$shared")"
   rm -rf "$shared.partial"
   cp -a "$prefix" "$shared.partial" && mv -T "$shared.partial" "$shared" || rm -rf "$shared.partial"
-  echo "==> instrumented FreeType: $prefix"
+  echo "==> instrumented FreeType and SDL_ttf: $prefix"
 fi
-[[ ${1:-} != freetype ]] || exit 0
+[[ ${1:-} != libraries ]] || exit 0
 options=()
 if [[ "${CI:-}" == true ]]; then
   options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)

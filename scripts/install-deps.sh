@@ -9,9 +9,10 @@
 #   windows  build, plus MinGW-w64 and what builds Debian's source packages
 #   fuzz     build, plus clang with libFuzzer, fontTools, bdftopcf and DejaVu,
 #            for the font fuzzers and their seeds
-#   libraries  MinGW-w64, clang's sanitizer runtime, zlib and Brotli, and what builds
-#            Debian's source packages: what the Windows prefixes and the
-#            instrumented FreeType are built with (no build packages)
+#   libraries  MinGW-w64, clang's sanitizer runtime, zlib, Brotli and SDL 1.2,
+#            and what builds Debian's source packages: what the Windows
+#            prefixes and the fuzzers' instrumented FreeType and SDL_ttf are
+#            built with (no build packages)
 #   builds   windows and fuzz, plus the ARM cross compiler and sdl12-compat:
 #            what scripts/test.sh's builds need
 #   test     builds, plus what the tests use: Xvfb, xdotool, ImageMagick,
@@ -28,7 +29,7 @@ fuzz=(clang libclang-rt-14-dev python3-fonttools python3-munkres fonts-dejavu-co
   libbrotli-dev xfonts-utils)
 case "${1:-build}" in
 build) ;;
-libraries) packages=(g++ "${windows[@]}" clang libclang-rt-14-dev zlib1g-dev libbrotli-dev) ;;
+libraries) packages=(g++ "${windows[@]}" clang libclang-rt-14-dev zlib1g-dev libbrotli-dev libsdl1.2-dev) ;;
 run) packages+=(xvfb xauth xdotool imagemagick) ;;
 run-arm) packages+=(xvfb xauth xdotool imagemagick g++-arm-linux-gnueabi qemu-user) ;;
 bench) packages+=(g++-arm-linux-gnueabi qemu-user valgrind dpkg-dev xz-utils python3-fonttools time) ;;

@@ -95,11 +95,11 @@ job test-packages --after build-packages scripts/install-deps.sh test
 
 job windows-libraries --after sources scripts/make-windows-prefix.sh prefix
 job windows-dll-libraries --after sources scripts/make-windows-prefix.sh prefix-dll
-job fuzz-freetype --after sources scripts/build-fuzzer.sh freetype
+job fuzz-libraries --after sources scripts/build-fuzzer.sh libraries
 job windows-static --after "windows-libraries build-packages" scripts/build-windows.sh
 job windows-dll --after "windows-dll-libraries build-packages" \
   env WINDOWS_PREFIX="$PWD/build/windows-deps/prefix-dll" scripts/build-windows.sh build/windows-dll
-job fuzz-build --after "fuzz-freetype build-packages" scripts/build-fuzzer.sh
+job fuzz-build --after "fuzz-libraries build-packages" scripts/build-fuzzer.sh
 job sanitized-build --after build-packages configure_build "$asan"
 job device-sysroot --after "armel-sysroot sources build-packages" scripts/make-device-sysroot.sh
 job arm-build --after "armel-sysroot build-packages" arm_build handheld-emu

@@ -3,12 +3,13 @@
 // at ./data/arial.ttf, in the working directory the fuzzer is started in,
 // as the program finds its font. Built once for each target's texts.
 //
-// FreeType is built with the sanitizers; SDL_ttf, whose source this
-// machine cannot fetch, is Debian's static library, uninstrumented. So its
-// text buffers, where the writes the check exists to prevent would land,
-// get 64 MiB that may not be touched before them and a marked tail and a
-// guard page after them: a write before a buffer faults at once, one past
-// its end shows when it is freed.
+// FreeType and SDL_ttf are built with the sanitizers. A glyph SDL_ttf
+// draws before its text's buffer may land far beyond AddressSanitizer's
+// redzone, in memory of its own, so its text buffers, where the writes the
+// check exists to prevent would land, get 64 MiB that may not be touched
+// before them and a marked tail and a guard page after them: a write before
+// a buffer faults at once, at SDL_ttf's own line, and one past its end
+// shows when it is freed.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <ft2build.h>
