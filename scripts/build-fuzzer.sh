@@ -53,10 +53,11 @@ else
   )
   rm -rf "$work"
   echo "$stamp" >"$prefix/.complete"
-  # For another checkout; a copy made whole first, then put in place.
+  # For another checkout: a copy of this run's own, made whole first, then
+  # put in place unless another run's already is.
   mkdir -p "$(dirname "$shared")"
-  rm -rf "$shared.partial"
-  cp -a "$prefix" "$shared.partial" && mv -T "$shared.partial" "$shared" || rm -rf "$shared.partial"
+  partial=$shared.partial-$$
+  cp -a "$prefix" "$partial" && mv -T "$partial" "$shared" 2>/dev/null || rm -rf "$partial"
   echo "==> instrumented FreeType and SDL_ttf: $prefix"
 fi
 [[ ${1:-} != libraries ]] || exit 0
