@@ -5,6 +5,9 @@
 // LoadFont opens the font and checks it; the check's time is the
 // difference, the medians of runs taken in turns. The glyphs the check has
 // SDL_ttf load are the ones the texts need anyway.
+//   font_check_bench_TARGET FONT once opened|checked
+// does one of the two once and ends, for an instruction count of each
+// (scripts/bench.sh, under qemu-arm).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -68,8 +71,9 @@ void loadAndClose() {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 2 || argc > 3) {
-    fprintf(stderr, "usage: %s FONT [RUNS]\n", argv[0]);
+  const bool once = argc == 4 && std::string(argv[2]) == "once";
+  if (argc < 2 || argc > 4 || (argc == 4 && !once)) {
+    fprintf(stderr, "usage: %s FONT [RUNS | once opened|checked]\n", argv[0]);
     return 2;
   }
   const std::filesystem::path fontFile = std::filesystem::absolute(argv[1]);
@@ -87,16 +91,22 @@ int main(int argc, char **argv) {
   TTF_Init();
   // In turns, so that both meet the same caches.
   std::vector<double> opens, loads;
-  for (int run = 0; run < runs; ++run) {
+  if (once) {
+    (std::string(argv[3]) == "checked" ? loadAndClose : openAndClose)();
+  }
+  for (int run = 0; !once && run < runs; ++run) {
     opens.push_back(milliseconds(openAndClose));
     loads.push_back(milliseconds(loadAndClose));
   }
-  const double open = median(opens), load = median(loads);
   TTF_Quit();
   std::filesystem::remove("data/arial.ttf");
   std::filesystem::remove("data");
   chdir("/");
   std::filesystem::remove(folder);
+  if (once) {
+    return 0;
+  }
+  const double open = median(opens), load = median(loads);
   printf("%s (%ju bytes): TTF_OpenFont and the texts drawn %.2f ms, "
          "LoadFont and the same %.2f ms, so the check %.2f ms; %s\n",
          fontFile.filename().c_str(),

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Measures the frame loop of both targets under SDL's dummy video driver, for
 # the native build and for the ARM build under qemu-arm, and prints a table
-# (bench/frame_loop_bench.cpp says how each column is taken); then what the
-# font check adds to the start for the shipped font, the largest font
+# (bench/frame_loop_bench.cpp says how each column is taken); then the
+# instructions the static ARM build, linked as for the device, executes from
+# its start to its first flip, and the font check's share of them; then what
+# the font check adds to the start for the shipped font, the largest font
 # Debian ships (Noto Serif CJK Bold, from fonts-noto-cjk, downloaded, not
 # installed) and the shipped font with 65,535 character map records; then
 # the time and memory the device check takes for programs that
@@ -19,6 +21,7 @@ long=${4:-300000}
 
 scripts/install-deps.sh bench >&2
 scripts/make-armel-sysroot.sh >&2
+scripts/make-device-sysroot.sh >&2
 debian_sources qemu=include/qemu/qemu-plugin.h >&2
 echo "==> building build/native and build/handheld-emu" >&2
 cmake --preset native -DFIRSTTEST_QEMU_PLUGIN_INCLUDE="$PWD/build/debian-src/qemu/include/qemu" >/dev/null
@@ -26,6 +29,9 @@ cmake --build --preset native -j "$(nproc)" --target frame_loop_bench qemu_insn_
   font_check_bench_handheld font_check_bench_desktop >/dev/null
 cmake --preset handheld-emu >/dev/null
 cmake --build --preset handheld-emu -j "$(nproc)" >/dev/null
+cmake --preset handheld-emu-static >/dev/null
+cmake --build --preset handheld-emu-static -j "$(nproc)" --target firsttest-hooked \
+  font_check_bench_handheld >/dev/null
 
 echo "Taken $(date -u +%Y-%m-%d) on $(nproc) x $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1): $frames frames a run, $pairs pairs; instructions from runs of $counted and $((2 * counted)) frames:"
 echo
@@ -41,6 +47,28 @@ FIRSTTEST_PROGRAM_DIR=$arm FIRSTTEST_HOOKS=$arm/tests/libfirsttest_hooks.so \
 echo
 echo "Memory over a long run (native):"
 $bench native "$frames" 1 0 "$long" | sed -n '/RSS after/,$p'
+
+# counted NAME PROGRAM ARGUMENT...: the ARM instructions PROGRAM executes
+# under qemu-arm, run in $startup with SDL's dummy drivers.
+plugin=$PWD/build/native/libqemu_insn_count.so
+static=$PWD/build/handheld-emu-static
+startup=$PWD/build/bench-startup
+counted() {
+  (cd "$startup" && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    QEMU_PLUGIN="file=$plugin,out=$startup/$1.count" qemu-arm -cpu arm926 "${@:2}" >/dev/null) &&
+    cat "$startup/$1.count"
+}
+rm -rf "$startup" && mkdir -p "$startup/data"
+cp build/native/data/arial.ttf "$startup/data/"
+program=$(FIRSTTEST_HOOK_END_AT_FIRST_FLIP=1 counted program "$static/tests/firsttest-hooked")
+opened=$(counted opened "$static/bench/font_check_bench_handheld" data/arial.ttf once opened)
+checked=$(counted checked "$static/bench/font_check_bench_handheld" data/arial.ttf once checked)
+rm -rf "$startup"
+echo
+echo "Start-up of the static ARM build (the handheld's texts, the shipped font, qemu-arm):"
+awk -v program="$program" -v check=$((checked - opened)) 'BEGIN {
+  printf "- %d instructions from its start to its first flip, the font check %d of them (%.1f %%): about %.2f ms on the GP2X'"'"'s 200 MHz ARM920T at 1.5 cycles an instruction\n",
+    program, check, 100 * check / program, check * 1.5 / 200e3 }'
 
 fonts=build/bench-fonts
 if [[ ! -f $fonts/NotoSerifCJK-Bold.ttc ]]; then

@@ -187,7 +187,9 @@ bool drawsSafely(const char *text) {
   }
   const FT_Face face = faceOf(font);
   const int ascent = TTF_FontAscent(font);
-  const bool embeddedBitmapsSafe = drawsEmbeddedBitmapsSafely();
+  // Only a face with embedded bitmaps can have them at the program's size.
+  const bool askForBitmaps =
+      FT_HAS_FIXED_SIZES(face) && !drawsEmbeddedBitmapsSafely();
   int pen = 0;
   FT_UInt previous = 0;
   for (const char *c = text; *c != '\0'; ++c) {
@@ -197,12 +199,12 @@ bool drawsSafely(const char *text) {
         (long(maxx) - minx) * (long(maxy) - miny) > kMostPixels) {
       return false;
     }
-    // The glyph as SDL_ttf loads it, after TTF_GlyphMetrics, which loads
-    // glyphs into the same slot.
+    // A glyph is loaded again, as SDL_ttf loads it, only where the check
+    // asks about it: SDL_ttf keeps the glyphs it has loaded, so FreeType's
+    // slot need not hold this one.
     const FT_UInt glyph = FT_Get_Char_Index(face, ch);
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0 ||
-        (face->glyph->format == FT_GLYPH_FORMAT_BITMAP &&
-         !embeddedBitmapsSafe)) {
+    if (askForBitmaps && (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0 ||
+                          face->glyph->format == FT_GLYPH_FORMAT_BITMAP)) {
       return false;
     }
     if (FT_HAS_KERNING(face) && previous != 0 && glyph != 0) {
@@ -216,7 +218,8 @@ bool drawsSafely(const char *text) {
     // The first row SDL_ttf draws of the glyph's bitmap starts at
     // firstRow * width + pen + minx in the buffer.
     if (pen + minx < 0 && maxx > minx) {
-      if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+      if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0 ||
+          FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
         return false;
       }
       const long columns = face->glyph->bitmap.width;

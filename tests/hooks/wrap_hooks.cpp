@@ -3,10 +3,14 @@
 // preloaded library cannot reach (static ones, Windows ones); driven by the
 // same settings as the preloaded hooks (hooks.h): FIRSTTEST_HOOK_EVENTS,
 // FIRSTTEST_HOOK_FAIL (SDL_SetVideoMode), FIRSTTEST_HOOK_FRAMES and
-// FIRSTTEST_HOOK_KEEP.
+// FIRSTTEST_HOOK_KEEP; and, for the benchmark's count of what the start-up
+// executes, FIRSTTEST_HOOK_END_AT_FIRST_FLIP: the process ends right after
+// its first flip.
 #include "hooks.h"
 
 #include <SDL.h>
+
+#include <unistd.h>
 
 extern "C" {
 SDL_Surface *__real_SDL_SetVideoMode(int, int, int, Uint32);
@@ -39,7 +43,12 @@ int __wrap_SDL_PollEvent(SDL_Event *event) {
 int __wrap_SDL_Flip(SDL_Surface *surface) {
   ++flips;
   firsttest::hooks::saveFrame(surface, flips);
-  return __real_SDL_Flip(surface);
+  const int flipped = __real_SDL_Flip(surface);
+  if (firsttest::hooks::setting("FIRSTTEST_HOOK_END_AT_FIRST_FLIP") !=
+      nullptr) {
+    _exit(0);
+  }
+  return flipped;
 }
 
 } // extern "C"
