@@ -186,6 +186,7 @@ const FontCase fontCases[] = {
     // Glyphs and texts far larger than the screen, which SDL_ttf would take
     // hundreds of megabytes for.
     {"HugeGlyphs", Font::HugeGlyphs, true, true},
+    {"OneHugeGlyphInSmallTexts", Font::OneHugeGlyph, true, true},
     // SDL_ttf 2.0 puts every bitmap glyph's first row on the buffer's top
     // row, whatever its box: bitmap fonts are refused.
     {"BitmapFont", Font::Bitmap, true, true},

@@ -26,7 +26,8 @@ int main(int argc, char **argv) {
                           Font::WoffUnsafeKerning,
                           Font::WoffWithoutHorizontalHeader,
                           Font::SmallBackwardKerningToTheTopRow,
-                          Font::HugeGlyphs};
+                          Font::HugeGlyphs,
+                          Font::OneHugeGlyph};
   for (int kind = int(Font::UnsafeKerning); kind <= int(Font::EmbeddedBitmaps);
        ++kind) {
     if (Font(kind) == Font::Bitmap) {

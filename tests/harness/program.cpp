@@ -123,6 +123,7 @@ struct FontEdit {
   int firstLettersBearing = 0;     // the texts' first letters' left bearing
   int unitsPerEm = 0;              // head's, if not 0
   bool embeddedBitmaps = false;    // a 1-bit strike at 12 ppem (EBLC, EBDT)
+  int periodSquare = 0; // '.' a square of this many units a side, if not 0
 };
 
 // EBLC and EBDT tables of one 1-bit strike at 12 ppem, with a 5 by 8 pixel
@@ -305,6 +306,10 @@ FontEdit fontEdit(Font font) {
         .kerning = -5000, .pair = "Sh", .ascender = -300, .descender = -3000};
   case Font::HugeGlyphs:
     return {.unitsPerEm = 16};
+  case Font::OneHugeGlyph:
+    // At 256 units to the em the glyphs are 8 times their size; the square
+    // of 30000 units is 1406 pixels a side at 12 points.
+    return {.ascender = 10, .unitsPerEm = 256, .periodSquare = 30000};
   case Font::EmbeddedBitmaps:
     return {.embeddedBitmaps = true};
   default:
@@ -358,6 +363,7 @@ std::string alteredFont(const FontEdit &edit) {
       characters.emplace_back(code, index);
     }
   }
+  const size_t period = glyph('.');
   FT_Done_Face(face);
   FT_Done_FreeType(library);
   std::sort(pairs.begin(), pairs.end());
@@ -499,6 +505,30 @@ std::string alteredFont(const FontEdit &edit) {
   }
   if (edit.unitsPerEm != 0) {
     putBigEndian16(font, table("head") + 18, edit.unitsPerEm);
+  }
+  if (edit.periodSquare != 0) {
+    // One contour of four on-curve points, written over the glyph's own
+    // outline where that is as long.
+    const size_t loca = table("loca"), glyf = table("glyf");
+    const bool longOffsets = half(table("head") + 50) != 0;
+    auto offset = [&](size_t g) {
+      return longOffsets ? word(loca + 4 * g) : 2 * size_t(half(loca + 2 * g));
+    };
+    const int side = edit.periodSquare;
+    std::string square(34, '\0');
+    const int header[] = {1, 0, 0, side, side, 3, 0};
+    for (size_t i = 0; i < 7; ++i) {
+      putBigEndian16(square, 2 * i, header[i]);
+    }
+    square.replace(14, 4, 4, '\x01'); // on the curve, long x and y
+    const int deltas[] = {0, 0, side, 0, 0, side, 0, -side};
+    for (size_t i = 0; i < 8; ++i) {
+      putBigEndian16(square, 18 + 2 * i, deltas[i]);
+    }
+    if (offset(period + 1) - offset(period) < square.size()) {
+      throw std::runtime_error("the font's '.' is too short to be replaced");
+    }
+    font.replace(glyf + offset(period), square.size(), square);
   }
   if (edit.embeddedBitmaps) {
     auto [location, data] = embeddedStrike(everyGlyph);

@@ -93,6 +93,11 @@ enum class Font {
   // 12 points, as a font the fuzzer found has them: SDL_ttf would take
   // hundreds of megabytes for its texts
   HugeGlyphs,
+  // 256 units to the em, an ascender of 10 units, and '.' a square 1406
+  // pixels a side at 12 points, rising above the text buffer: every text
+  // is small, but '.' alone is more than sixteen screens, which SDL_ttf
+  // renders whole
+  OneHugeGlyph,
   // a bitmap font (BDF, 8 by 13 pixels, every printable ASCII letter a full
   // box), which SDL_ttf 2.0 opens and places by other rules than outlines
   Bitmap,
