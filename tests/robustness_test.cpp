@@ -159,6 +159,7 @@ const FontCase fontCases[] = {
      false},
     {"NegativeLineHeight", Font::NegativeLineHeight, true, true},
     {"NoLineHeight", Font::NoLineHeight, true, true},
+    {"TextsOfNoWidth", Font::BlankTexts, true, true},
     // Counts that promise more than the tables hold: read as far as they
     // make sense, quickly, and drawn.
     {"KernCountsPastTheTable", Font::KernCountsPastTheTable, false, false},

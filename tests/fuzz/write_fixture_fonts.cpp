@@ -21,6 +21,7 @@ int main(int argc, char **argv) {
                           Font::SecondTextKernedBack,
                           Font::NegativeLineHeight,
                           Font::NoLineHeight,
+                          Font::BlankTexts,
                           Font::ZeroAdvancesNoApostrophe,
                           Font::CrossStreamUnsafeKerning,
                           Font::WoffUnsafeKerning,

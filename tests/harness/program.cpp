@@ -112,6 +112,7 @@ struct FontEdit {
   int descender = 0;         // hhea's descender, if not 0
   bool zeroAdvances = false; // the texts' letters advance 0
   bool noApostrophe = false; // ' is out of the character map
+  bool blankText = false;    // every character is the space, advancing 0
   int notdefBearing = 0;     // the missing-glyph box's left bearing, if not 0
   int coverage = 1;          // the kern subtable's: horizontal, format 0
   // How the kern table's counts lie: Pairs tells the truth.
@@ -263,6 +264,8 @@ FontEdit fontEdit(Font font) {
     return {.kerning = 400, .ascender = 200};
   case Font::NegativeLineHeight:
     return {.ascender = -3000};
+  case Font::BlankTexts:
+    return {.blankText = true};
   case Font::NoLineHeight:
     // An ascent of -9 pixels and a descent of -8 at 12 points.
     return {.ascender = -1536, .descender = -1400};
@@ -356,11 +359,12 @@ std::string alteredFont(const FontEdit &edit) {
     pairs.emplace_back(glyph(edit.pair[0]), glyph(edit.pair[1]));
   }
   std::vector<std::pair<FT_ULong, FT_UInt>> characters;
+  const FT_UInt space = glyph(' ');
   FT_UInt index;
   for (FT_ULong code = FT_Get_First_Char(face, &index); index != 0;
        code = FT_Get_Next_Char(face, code, &index)) {
     if (code < 0xffff && !(edit.noApostrophe && code == '\'')) {
-      characters.emplace_back(code, index);
+      characters.emplace_back(code, edit.blankText ? space : index);
     }
   }
   const size_t period = glyph('.');
@@ -463,13 +467,16 @@ std::string alteredFont(const FontEdit &edit) {
   if (edit.notdefBearing != 0) {
     putBigEndian16(font, hmtx + 2, edit.notdefBearing);
   }
+  if (edit.blankText && space < metrics) {
+    putBigEndian16(font, hmtx + size_t(4) * space, 0);
+  }
   for (unsigned letter : firstLetters) {
     if (edit.firstLettersBearing != 0 && letter < metrics) {
       putBigEndian16(font, hmtx + size_t(4) * letter + 2,
                      edit.firstLettersBearing);
     }
   }
-  if (edit.noApostrophe) {
+  if (edit.noApostrophe || edit.blankText) {
     // A format 4 map with a segment for each character, for both Unicode
     // encodings.
     const size_t segments = characters.size() + 1;

@@ -47,6 +47,9 @@ enum class Font {
   // an ascender of -3000 units: a negative line height, with which SDL_ttf
   // cannot make a text at all
   NegativeLineHeight,
+  // every character mapped to the space, which advances 0: texts of no
+  // width, which SDL_ttf cannot make
+  BlankTexts,
   // the ascent one pixel below the descent: a line height of 0, with which
   // SDL_ttf makes texts of no rows, and so draws nothing
   NoLineHeight,
