@@ -270,9 +270,9 @@ if(freetype_linked OR freetype_dll)
   # them (their font formats' names say so), and the copy of zlib it carries
   # where it was built without the system's.
   add_notice(51-freetype-bdf "FreeType's BDF driver" "in FreeType" FOUND "^STARTFONT$"
-    TEXT ${freetype_root}/share/licenses/FreeType/BDF-README ${carried}/freetype-bdf-README)
+    TEXT ${freetype_root}/share/licenses/FreeType/BDF-README ${carried}/freetype-bdf-licence.txt)
   add_notice(52-freetype-pcf "FreeType's PCF driver" "in FreeType" FOUND "^PCF$"
-    TEXT ${freetype_root}/share/licenses/FreeType/PCF-README ${carried}/freetype-pcf-README)
+    TEXT ${freetype_root}/share/licenses/FreeType/PCF-README ${carried}/freetype-pcf-licence.txt)
   set(freetype_zlib TRUE)
 endif()
 
