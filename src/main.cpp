@@ -8,8 +8,6 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 
@@ -21,6 +19,27 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
+
+// FreeType, beneath SDL_ttf: the calls the font check makes of the face
+// SDL_ttf draws with, as FreeType 2 has declared them since 2.0, so that the
+// module needs no more headers than SDL's and SDL_ttf's (the GP2X's
+// toolchains keep FreeType's out of the compiler's way). A file that takes
+// FreeType's own header includes it first.
+#ifndef FREETYPE_MAJOR
+extern "C" {
+typedef struct FT_FaceRec_ *FT_Face;
+typedef unsigned int FT_UInt;
+typedef unsigned long FT_ULong;
+typedef struct FT_Vector_ {
+  long x;
+  long y;
+} FT_Vector;
+FT_UInt FT_Get_Char_Index(FT_Face face, FT_ULong charcode);
+int FT_Get_Kerning(FT_Face face, FT_UInt left_glyph, FT_UInt right_glyph,
+                   FT_UInt kern_mode, FT_Vector *akerning);
+int FT_Load_Glyph(FT_Face face, FT_UInt glyph_index, int load_flags);
+}
 #endif
 
 namespace {
@@ -162,6 +181,55 @@ FT_Face faceOf(TTF_Font *ttfFont) {
   return *reinterpret_cast<FT_Face *>(ttfFont);
 }
 
+// The start of FreeType 2's face and glyph slot records, as every 2.x
+// release lays them out (FT_FaceRec up to glyph, FT_GlyphSlotRec up to
+// bitmap), for what the check reads of them: the face's flags and slot,
+// and the loaded glyph's format and bitmap.
+struct FaceRecord {
+  long numFaces, faceIndex, faceFlags, styleFlags, numGlyphs;
+  char *familyName, *styleName;
+  int numFixedSizes;
+  void *availableSizes;
+  int numCharmaps;
+  void *charmaps, *genericData, *genericFinalizer;
+  long bbox[4];
+  unsigned short unitsPerEm;
+  short ascender, descender, height, maxAdvanceWidth, maxAdvanceHeight,
+      underlinePosition, underlineThickness;
+  struct GlyphSlotRecord *glyph;
+};
+struct BitmapRecord {
+  int rows, width, pitch; // rows and width unsigned from FreeType 2.6.2 on
+  unsigned char *buffer;
+};
+struct GlyphSlotRecord {
+  void *library, *face, *next;
+  unsigned int reserved;
+  void *genericData, *genericFinalizer;
+  long metrics[8], linearHoriAdvance, linearVertAdvance, advance[2];
+  unsigned int format;
+  BitmapRecord bitmap;
+};
+const FaceRecord &recordOf(FT_Face face) {
+  return *reinterpret_cast<const FaceRecord *>(face);
+}
+
+// FreeType's FT_FACE_FLAG_SCALABLE, _FIXED_SIZES and _KERNING;
+// FT_LOAD_DEFAULT, as SDL_ttf loads glyphs, and FT_LOAD_RENDER, which then
+// renders them as SDL_ttf does (FT_RENDER_MODE_NORMAL); FT_KERNING_DEFAULT;
+// FT_GLYPH_FORMAT_BITMAP, 'bits'.
+const long kScalableFace = 1L << 0;
+const long kFixedSizesFace = 1L << 1;
+const long kKerningFace = 1L << 6;
+const int kLoadAsSdlTtf = 0;
+const int kLoadAndRender = 1 << 2;
+const FT_UInt kDefaultKerning = 0;
+const unsigned int kBitmapGlyph = 0x62697473;
+
+bool faceHas(FT_Face face, long flag) {
+  return (recordOf(face).faceFlags & flag) != 0;
+}
+
 // SDL_ttf before 2.0.10 (the GP2X's 2.0.7 to 2.0.9) mishandles glyphs that
 // FreeType takes from a font's embedded 1-, 2- or 4-bit bitmaps: it reads
 // or writes past their rows. A TrueType font whose glyphs FreeType takes
@@ -189,7 +257,7 @@ bool drawsSafely(const char *text) {
   const int ascent = TTF_FontAscent(font);
   // Only a face with embedded bitmaps can have them at the program's size.
   const bool askForBitmaps =
-      FT_HAS_FIXED_SIZES(face) && !drawsEmbeddedBitmapsSafely();
+      faceHas(face, kFixedSizesFace) && !drawsEmbeddedBitmapsSafely();
   int pen = 0;
   FT_UInt previous = 0;
   for (const char *c = text; *c != '\0'; ++c) {
@@ -203,13 +271,13 @@ bool drawsSafely(const char *text) {
     // asks about it: SDL_ttf keeps the glyphs it has loaded, so FreeType's
     // slot need not hold this one.
     const FT_UInt glyph = FT_Get_Char_Index(face, ch);
-    if (askForBitmaps && (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0 ||
-                          face->glyph->format == FT_GLYPH_FORMAT_BITMAP)) {
+    if (askForBitmaps && (FT_Load_Glyph(face, glyph, kLoadAsSdlTtf) != 0 ||
+                          recordOf(face).glyph->format == kBitmapGlyph)) {
       return false;
     }
-    if (FT_HAS_KERNING(face) && previous != 0 && glyph != 0) {
+    if (faceHas(face, kKerningFace) && previous != 0 && glyph != 0) {
       FT_Vector delta;
-      FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta);
+      FT_Get_Kerning(face, previous, glyph, kDefaultKerning, &delta);
       pen += static_cast<int>(delta.x >> 6);
     }
     if (c == text && minx < 0) {
@@ -218,12 +286,11 @@ bool drawsSafely(const char *text) {
     // The first row SDL_ttf draws of the glyph's bitmap starts at
     // firstRow * width + pen + minx in the buffer.
     if (pen + minx < 0 && maxx > minx) {
-      if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0 ||
-          FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+      if (FT_Load_Glyph(face, glyph, kLoadAndRender) != 0) {
         return false;
       }
-      const long columns = face->glyph->bitmap.width;
-      const long rows = face->glyph->bitmap.rows;
+      const long columns = recordOf(face).glyph->bitmap.width;
+      const long rows = recordOf(face).glyph->bitmap.rows;
       const long top = ascent - maxy; // the buffer row of the bitmap's first
       const long firstRow = std::max(top, 0L);
       const bool drawn =
@@ -245,7 +312,8 @@ void LoadFont(u8 size) {
   if (font == NULL) {
     return;
   }
-  bool safe = FT_IS_SCALABLE(faceOf(font)) && drawsSafely(kShutdownText);
+  bool safe =
+      faceHas(faceOf(font), kScalableFace) && drawsSafely(kShutdownText);
   for (size_t i = 0; safe && i < kFrameTextCount; ++i) {
     safe = drawsSafely(kFrameTexts[i].text);
   }

@@ -13,7 +13,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <ft2build.h>
-#include FT_FREETYPE_H
+#include FT_FREETYPE_H // before the module, which declares what it uses of it
 
 #include <dlfcn.h>
 #include <sys/mman.h>
