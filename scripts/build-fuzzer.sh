@@ -40,16 +40,9 @@ else
     build_source "$log" freetype "FreeType with the sanitizers" "$work" \
       --prefix="$prefix" --enable-static --disable-shared --enable-freetype-config --with-zlib=yes \
       --with-brotli=yes --without-bzip2 --without-png --without-harfbuzz
-    # SDL_ttf's library alone, on that FreeType (its freetype-config asks
-    # pkg-config, which must look in the prefix) and Debian's SDL; the
-    # configure script's test programs leak, and may.
-    cp -a "$(debian_source_dir sdl-ttf2.0)" "$work/sdl-ttf2.0"
-    step "$log" "configuring SDL_ttf with the sanitizers" \
-      env PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" ASAN_OPTIONS=detect_leaks=0 bash -c 'cd "$1" && shift && ./configure "$@"' _ \
-      "$work/sdl-ttf2.0" --prefix="$prefix" --with-freetype-prefix="$prefix" --enable-static --disable-shared
-    step "$log" "building SDL_ttf" make -C "$work/sdl-ttf2.0" -j "$(nproc)" libSDL_ttf.la
-    step "$log" "installing SDL_ttf" make -C "$work/sdl-ttf2.0" install-libLTLIBRARIES \
-      install-libSDL_ttfincludeHEADERS
+    # On Debian's SDL; the configure script's test programs leak, and may.
+    ASAN_OPTIONS=detect_leaks=0 build_sdl_ttf "$log" "SDL_ttf with the sanitizers" "$work" \
+      "$prefix" --enable-static --disable-shared
   )
   rm -rf "$work"
   echo "$stamp" >"$prefix/.complete"

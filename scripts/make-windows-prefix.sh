@@ -33,17 +33,8 @@ make_prefix() {
     --host=$host --prefix="$prefix" "$@" --enable-freetype-config \
     --without-zlib --without-bzip2 --without-png --without-harfbuzz --without-brotli
 
-  # SDL_ttf's library alone (its demo programs are of no use here), against
-  # the SDL and FreeType just built: the prefix's freetype-config asks
-  # pkg-config, which must look in the prefix and not on this machine.
-  local ttf=$work/sdl-ttf2.0
-  cp -a "$(debian_source_dir sdl-ttf2.0)" "$ttf"
-  step "$log" "configuring SDL_ttf 2.0 for $host, $kind" \
-    env PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" bash -c 'cd "$1" && shift && ./configure "$@"' _ "$ttf" \
-    --host=$host --prefix="$prefix" --with-sdl-prefix="$prefix" --with-freetype-prefix="$prefix" "$@"
-  step "$log" "building SDL_ttf" make -C "$ttf" -j "$(nproc)" libSDL_ttf.la
-  step "$log" "installing SDL_ttf" make -C "$ttf" install-libLTLIBRARIES \
-    install-libSDL_ttfincludeHEADERS install-pkgconfigDATA
+  build_sdl_ttf "$log" "SDL_ttf 2.0 for $host, $kind" "$work" "$prefix" \
+    --host=$host --with-sdl-prefix="$prefix" "$@"
 
   install_licenses "$prefix"
   # SDL's own Windows builds ship README-SDL.txt beside SDL.dll. The DLLs

@@ -30,6 +30,24 @@ build_source() {
   step "$log" "installing $name" make -C "$work/$package" install
 }
 
+# build_sdl_ttf LOG NAME WORK PREFIX CONFIGURE-OPTIONS...: SDL_ttf's library
+# alone (its demo programs are of no use here), from Debian's source in
+# WORK, against the FreeType in PREFIX and installed there. FreeType's
+# freetype-config asks pkg-config, which must look in PREFIX and not on
+# this machine.
+build_sdl_ttf() {
+  local log=$1 name=$2 work=$3 prefix=$4
+  shift 4
+  rm -rf "${work:?}/sdl-ttf2.0"
+  cp -a "$(debian_source_dir sdl-ttf2.0)" "$work/sdl-ttf2.0"
+  step "$log" "configuring $name (log: $log)" env PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" \
+    bash -c 'cd "$1" && shift && ./configure "$@"' _ "$work/sdl-ttf2.0" \
+    --prefix="$prefix" --with-freetype-prefix="$prefix" "$@"
+  step "$log" "building $name" make -C "$work/sdl-ttf2.0" -j "$(nproc)" libSDL_ttf.la
+  step "$log" "installing $name" make -C "$work/sdl-ttf2.0" install-libLTLIBRARIES \
+    install-libSDL_ttfincludeHEADERS install-pkgconfigDATA
+}
+
 # install_licenses PREFIX: SDL's and FreeType's licences, and which source
 # SDL was built from, into PREFIX/share/licenses/{SDL,FreeType}, where a
 # prefix keeps them and the build takes the packages' notices from; with
