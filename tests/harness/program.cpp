@@ -103,6 +103,24 @@ void putBigEndian16(std::string &data, size_t at, int value) {
   data[at] = static_cast<char>((value >> 8) & 0xff);
   data[at + 1] = static_cast<char>(value & 0xff);
 }
+int bigEndian16(const std::string &data, size_t at) {
+  return (int(Uint8(data[at])) << 8) | int(Uint8(data[at + 1]));
+}
+size_t bigEndian32(const std::string &data, size_t at) {
+  return size_t(bigEndian16(data, at)) << 16 |
+         size_t(bigEndian16(data, at + 2));
+}
+
+// The largest power of two that is at most count, and its log: what sfnt's
+// binary search fields (a table directory's, a cmap's) are made of.
+std::pair<int, int> searchRange(int count) {
+  int range = 1, log = 0;
+  while (range * 2 <= count) {
+    range *= 2;
+    ++log;
+  }
+  return {range, log};
+}
 
 // How a fixture font differs from the build's font (Font's altered kinds).
 struct FontEdit {
@@ -181,12 +199,8 @@ embeddedStrike(std::vector<unsigned> glyphs) {
 // The font with tables added: a directory anew, every table after it.
 std::string withTables(const std::string &font,
                        const std::map<std::string, std::string> &added) {
-  auto word = [&](size_t at) {
-    return (size_t(Uint8(font[at])) << 24) |
-           (size_t(Uint8(font[at + 1])) << 16) |
-           (size_t(Uint8(font[at + 2])) << 8) | size_t(Uint8(font[at + 3]));
-  };
-  const int count = (int(Uint8(font[4])) << 8) | int(Uint8(font[5]));
+  auto word = [&](size_t at) { return bigEndian32(font, at); };
+  const int count = bigEndian16(font, 4);
   std::map<std::string, std::pair<std::string, std::string>> tables;
   for (int i = 0; i < count; ++i) {
     const size_t at = 12 + 16 * size_t(i);
@@ -197,11 +211,7 @@ std::string withTables(const std::string &font,
     tables[tag] = {std::string(4, '\0'), bytes};
   }
   const int total = int(tables.size());
-  int range = 1, log = 0;
-  while (range * 2 <= total) {
-    range *= 2;
-    ++log;
-  }
+  const auto [range, log] = searchRange(total);
   std::string header = font.substr(0, 12);
   putBigEndian16(header, 4, total);
   putBigEndian16(header, 6, 16 * range);
@@ -373,14 +383,8 @@ std::string alteredFont(const FontEdit &edit) {
   std::sort(pairs.begin(), pairs.end());
   pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
 
-  auto word = [&](size_t at) {
-    return (size_t(Uint8(font[at])) << 24) |
-           (size_t(Uint8(font[at + 1])) << 16) |
-           (size_t(Uint8(font[at + 2])) << 8) | size_t(Uint8(font[at + 3]));
-  };
-  auto half = [&](size_t at) {
-    return (int(Uint8(font[at])) << 8) | int(Uint8(font[at + 1]));
-  };
+  auto word = [&](size_t at) { return bigEndian32(font, at); };
+  auto half = [&](size_t at) { return bigEndian16(font, at); };
   auto entry = [&](const char *tag) -> size_t {
     for (int i = 0; i < half(4); ++i) {
       if (font.compare(12 + 16 * size_t(i), 4, tag) == 0) {
@@ -488,11 +492,7 @@ std::string alteredFont(const FontEdit &edit) {
       putBigEndian16(map, 10 + 8 * i, 20);            // offset
     }
     const size_t at = 20;
-    int range = 1, log = 0;
-    while (range * 2 <= int(segments)) {
-      range *= 2;
-      ++log;
-    }
+    const auto [range, log] = searchRange(int(segments));
     putBigEndian16(map, at, 4);
     putBigEndian16(map, at + 2, int(16 + 8 * segments));
     putBigEndian16(map, at + 6, int(2 * segments));
