@@ -173,10 +173,10 @@ void keepStartingState() {
 // SDL_ttf 2.0 offers no way to its FreeType face, but every 2.0 release
 // keeps the face as the first member of TTF_Font. The check asks that face,
 // at the size and with the character map SDL_ttf chose, what SDL_ttf asks
-// it: glyph indices, kerning, and each glyph as SDL_ttf loads and renders
-// it. It renders nothing through SDL_ttf, whose glyph rendering is itself
-// unsafe in some releases. Bitmap fonts, whose glyphs SDL_ttf 2.0 places by
-// other rules, are refused: the program's font is a TrueType file.
+// it: glyph indices, kerning, and a glyph's bitmap as SDL_ttf loads and
+// renders it. It renders nothing through SDL_ttf, whose glyph rendering is
+// itself unsafe in some releases. Bitmap fonts, whose glyphs SDL_ttf 2.0 places
+// by other rules, are refused: the program's font is a TrueType file.
 FT_Face faceOf(TTF_Font *ttfFont) {
   return *reinterpret_cast<FT_Face *>(ttfFont);
 }
@@ -289,8 +289,9 @@ bool drawsSafely(const char *text) {
       if (FT_Load_Glyph(face, glyph, kLoadAndRender) != 0) {
         return false;
       }
-      const long columns = recordOf(face).glyph->bitmap.width;
-      const long rows = recordOf(face).glyph->bitmap.rows;
+      const BitmapRecord &bitmap = recordOf(face).glyph->bitmap;
+      const long columns = bitmap.width;
+      const long rows = bitmap.rows;
       const long top = ascent - maxy; // the buffer row of the bitmap's first
       const long firstRow = std::max(top, 0L);
       const bool drawn =
