@@ -303,6 +303,15 @@ bool drawsSafely(const char *text) {
     pen += advance;
     previous = glyph;
   }
+  // Where FreeType cannot render one of its glyphs, SDL_ttf makes no text at
+  // all: it is asked to make the text once, now that it is known to be safe.
+  // It keeps the glyphs it rendered for the frames.
+  SDL_Color colour = {0, 0, 0, 0};
+  SDL_Surface *made = TTF_RenderText_Blended(font, text, colour);
+  if (made == NULL) {
+    return false;
+  }
+  SDL_FreeSurface(made);
   return true;
 }
 

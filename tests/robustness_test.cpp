@@ -188,6 +188,8 @@ const FontCase fontCases[] = {
     // hundreds of megabytes for.
     {"HugeGlyphs", Font::HugeGlyphs, true, true},
     {"OneHugeGlyphInSmallTexts", Font::OneHugeGlyph, true, true},
+    // A glyph FreeType cannot render: SDL_ttf makes no text with it.
+    {"AGlyphFreeTypeCannotRender", Font::UnrenderableGlyph, true, true},
     // SDL_ttf 2.0 puts every bitmap glyph's first row on the buffer's top
     // row, whatever its box: bitmap fonts are refused.
     {"BitmapFont", Font::Bitmap, true, true},

@@ -28,7 +28,8 @@ int main(int argc, char **argv) {
                           Font::WoffWithoutHorizontalHeader,
                           Font::SmallBackwardKerningToTheTopRow,
                           Font::HugeGlyphs,
-                          Font::OneHugeGlyph};
+                          Font::OneHugeGlyph,
+                          Font::UnrenderableGlyph};
   for (int kind = int(Font::UnsafeKerning); kind <= int(Font::EmbeddedBitmaps);
        ++kind) {
     if (Font(kind) == Font::Bitmap) {

@@ -143,6 +143,7 @@ struct FontEdit {
   int unitsPerEm = 0;              // head's, if not 0
   bool embeddedBitmaps = false;    // a 1-bit strike at 12 ppem (EBLC, EBDT)
   int periodSquare = 0; // '.' a square of this many units a side, if not 0
+  int periodSliver = 0; // '.' a sliver this many units long, if not 0
 };
 
 // EBLC and EBDT tables of one 1-bit strike at 12 ppem, with a 5 by 8 pixel
@@ -323,6 +324,10 @@ FontEdit fontEdit(Font font) {
     // At 256 units to the em the glyphs are 8 times their size; the square
     // of 30000 units is 1406 pixels a side at 12 points.
     return {.ascender = 10, .unitsPerEm = 256, .periodSquare = 30000};
+  case Font::UnrenderableGlyph:
+    // 60000 units are 2812 pixels at 12 points; the sliver rises 20 units,
+    // about a pixel, over its length.
+    return {.ascender = 10, .unitsPerEm = 256, .periodSliver = 60000};
   case Font::EmbeddedBitmaps:
     return {.embeddedBitmaps = true};
   default:
@@ -513,29 +518,38 @@ std::string alteredFont(const FontEdit &edit) {
   if (edit.unitsPerEm != 0) {
     putBigEndian16(font, table("head") + 18, edit.unitsPerEm);
   }
-  if (edit.periodSquare != 0) {
-    // One contour of four on-curve points, written over the glyph's own
-    // outline where that is as long.
+  if (edit.periodSquare != 0 || edit.periodSliver != 0) {
+    // One contour of on-curve points, each a long x and y delta from the
+    // last, written over the glyph's own outline where that is as long.
     const size_t loca = table("loca"), glyf = table("glyf");
     const bool longOffsets = half(table("head") + 50) != 0;
     auto offset = [&](size_t g) {
       return longOffsets ? word(loca + 4 * g) : 2 * size_t(half(loca + 2 * g));
     };
-    const int side = edit.periodSquare;
-    std::string square(34, '\0');
-    const int header[] = {1, 0, 0, side, side, 3, 0};
+    // Clockwise: a square, or a sliver along its length in two halves each
+    // way, as (x, y) deltas.
+    const int side = edit.periodSquare, halfLength = edit.periodSliver / 2;
+    const std::vector<int> deltas =
+        side != 0 ? std::vector<int>{0, 0, 0, side, side, 0, 0, -side}
+                  : std::vector<int>{0,          0,  0, 20,  halfLength,  10,
+                                     halfLength, 10, 0, -20, -halfLength, -10};
+    const size_t points = deltas.size() / 2;
+    const int width = side != 0 ? side : 2 * halfLength;
+    const int height = side != 0 ? side : 40;
+    std::string outline(10 + 2 + 2 + points + 4 * points, '\0');
+    const int header[] = {1, 0, 0, width, height, int(points) - 1, 0};
     for (size_t i = 0; i < 7; ++i) {
-      putBigEndian16(square, 2 * i, header[i]);
+      putBigEndian16(outline, 2 * i, header[i]);
     }
-    square.replace(14, 4, 4, '\x01'); // on the curve, long x and y
-    const int deltas[] = {0, 0, side, 0, 0, side, 0, -side};
-    for (size_t i = 0; i < 8; ++i) {
-      putBigEndian16(square, 18 + 2 * i, deltas[i]);
+    outline.replace(14, points, points, '\x01'); // on the curve, long x and y
+    for (size_t i = 0; i < points; ++i) {
+      putBigEndian16(outline, 14 + points + 2 * i, deltas[2 * i]);
+      putBigEndian16(outline, 14 + 3 * points + 2 * i, deltas[2 * i + 1]);
     }
-    if (offset(period + 1) - offset(period) < square.size()) {
+    if (offset(period + 1) - offset(period) < outline.size()) {
       throw std::runtime_error("the font's '.' is too short to be replaced");
     }
-    font.replace(glyf + offset(period), square.size(), square);
+    font.replace(glyf + offset(period), outline.size(), outline);
   }
   if (edit.embeddedBitmaps) {
     auto [location, data] = embeddedStrike(everyGlyph);

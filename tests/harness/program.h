@@ -101,6 +101,10 @@ enum class Font {
   // is small, but '.' alone is more than sixteen screens, which SDL_ttf
   // renders whole
   OneHugeGlyph,
+  // 256 units to the em and '.' a sliver some 2800 pixels long and one
+  // high at 12 points: its long edges cross more pixels of one row than
+  // FreeType 2.12's smooth rasterizer holds, so SDL_ttf makes no text
+  UnrenderableGlyph,
   // a bitmap font (BDF, 8 by 13 pixels, every printable ASCII letter a full
   // box), which SDL_ttf 2.0 opens and places by other rules than outlines
   Bitmap,
