@@ -40,10 +40,13 @@ done
 
 # stat NAME: libFuzzer's closing figure NAME in $log.
 stat() { sed -n "s/^stat::$1: *//p" "$log"; }
-# kind FILE: what failed, by the prefix libFuzzer names its findings with.
+# kind FILE: what failed: the fuzzer's own oracle, which it names before it
+# aborts, or what libFuzzer names its findings by.
 kind() {
+  local oracle
+  oracle=$(sed -n 's/^firsttest oracle: //p' "$log" | tail -n 1)
   case $(basename "$1") in
-  crash-*) echo "a crash or memory fault" ;;
+  crash-*) echo "${oracle:-a crash or memory fault}" ;;
   timeout-*) echo "a hang (over 10 s an input)" ;;
   oom-*) echo "out of memory (over 4096 MB)" ;;
   leak-*) echo "a leak" ;;

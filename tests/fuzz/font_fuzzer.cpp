@@ -3,6 +3,14 @@
 // at ./data/arial.ttf, in the working directory the fuzzer is started in,
 // as the program finds its font. Built once for each target's texts.
 //
+// Four kinds of fault, each reported by its own name ("firsttest oracle:
+// ..." before the abort, but for the first, which the sanitizers report):
+// - the check accepts and SDL_ttf writes outside a text's buffer;
+// - the check accepts and the run holds more than the GP2X's 64 MB;
+// - the check refuses a font the program promises to draw, which the same
+//   calls without the check draw safely (tried in a child process);
+// - the check accepts and SDL_ttf draws none of one of the texts.
+//
 // FreeType and SDL_ttf are built with the sanitizers. A glyph SDL_ttf
 // draws before its text's buffer may land far beyond AddressSanitizer's
 // redzone, in memory of its own, so its text buffers, where the writes the
@@ -16,7 +24,13 @@
 #include FT_FREETYPE_H // before the module, which declares what it uses of it
 
 #include <dlfcn.h>
+#include <errno.h>
+#include <sanitizer/allocator_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,17 +45,47 @@
 #include "../../src/main.cpp" // NOLINT(bugprone-suspicious-include): the module itself
 #undef main
 
+#include "font_mutator.h"
+
 namespace {
 
 struct Guarded {
   void *mapping;
   size_t length;
+  size_t pixelBytes;
   unsigned char *tail; // from the buffer's end to the guard page after it
   size_t tailLength;
 };
 
 const unsigned char kTailMark = 0xa5;
 std::map<SDL_Surface *, Guarded> guardedSurfaces;
+
+// What the run holds: the heap (libFuzzer's and the harness's own too, a
+// few kilobytes) and the text buffers' pixels; the most it has held since
+// the input came; and the texts SDL_ttf made, which the program then puts
+// on the screen.
+long long held = 0;
+long long mostHeld = 0;
+int textsMade = 0;
+// In the child that draws without the check: a run past the GP2X's memory
+// ends there.
+const long long kDeviceMemory = 64LL << 20;
+bool endPastDeviceMemory = false;
+long long heldAtStart = 0;
+
+void hold(long long bytes) {
+  held += bytes;
+  mostHeld = std::max(mostHeld, held);
+  if (endPastDeviceMemory && held - heldAtStart > kDeviceMemory) {
+    _exit(1);
+  }
+}
+void countAllocation(const volatile void * /*pointer*/, size_t size) {
+  hold((long long)size);
+}
+void countFree(const volatile void *pointer) {
+  held -= (long long)__sanitizer_get_allocated_size(pointer);
+}
 
 template <typename Function> Function real(const char *name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
@@ -80,7 +124,9 @@ extern "C" SDL_Surface *SDL_CreateRGBSurface(Uint32 flags, int width,
     munmap(mapping, length);
     return nullptr;
   }
-  guardedSurfaces[surface] = {mapping, length, pixels + bytes, rounded - bytes};
+  guardedSurfaces[surface] = {mapping, length, bytes, pixels + bytes,
+                              rounded - bytes};
+  hold((long long)bytes);
   return surface;
 }
 
@@ -102,151 +148,209 @@ extern "C" void SDL_FreeSurface(SDL_Surface *surface) {
   }
   freeSurface(surface);
   munmap(g.mapping, g.length);
+  held -= (long long)g.pixelBytes;
 }
 
-// Byte mutations rarely make what the check is for, so half the mutations
-// are made on the font's structure, on the glyphs of the program's own
-// texts (found through FreeType): a kern pair of adjacent letters of a text
-// made backward, a letter's box moved left (its hmtx left bearing, which
-// FreeType places TrueType outlines by), or the ascender moved, which puts
-// the buffer's top row elsewhere. Every offset is bounded by the input.
+// drawText puts each text SDL_ttf makes on the screen; a text SDL_ttf cannot
+// make comes as none, or as one of no rows.
+extern "C" int SDL_UpperBlit(SDL_Surface *source, SDL_Rect *sourceArea,
+                             SDL_Surface *destination,
+                             SDL_Rect *destinationArea) {
+  static auto blit = real<decltype(&SDL_UpperBlit)>("SDL_UpperBlit");
+  if (source != nullptr && source->w > 0 && source->h > 0 &&
+      destination == screen) {
+    ++textsMade;
+  }
+  return blit(source, sourceArea, destination, destinationArea);
+}
+
+// Byte mutations rarely make what the check is for: half the mutations are
+// made on the font's structure.
 extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t maxSize);
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size,
+                                          size_t maxSize, unsigned int seed) {
+  if (seed % 2 == 0) {
+    std::vector<const char *> texts = {kShutdownText};
+    for (size_t i = 0; i < kFrameTextCount; ++i) {
+      texts.push_back(kFrameTexts[i].text);
+    }
+    if (const size_t mutated =
+            mutateFontStructure(data, size, maxSize, seed >> 1, texts)) {
+      return mutated;
+    }
+  }
+  return LLVMFuzzerMutate(data, size, maxSize);
+}
 
 namespace {
 
-unsigned be16(const uint8_t *at) { return unsigned(at[0]) << 8 | at[1]; }
-size_t be32(const uint8_t *at) { return size_t(be16(at)) << 16 | be16(at + 2); }
-void putBe16(uint8_t *at, int value) {
-  at[0] = uint8_t((value >> 8) & 0xff);
-  at[1] = uint8_t(value & 0xff);
+[[noreturn]] void found(const char *fault) {
+  fprintf(stderr, "firsttest oracle: %s\n", fault);
+  abort();
 }
 
-// Where a table of the input's first font lies; length 0 when it is not
-// there whole.
-struct Span {
-  size_t at = 0, length = 0;
-};
-Span findTable(const uint8_t *data, size_t size, const char *tag) {
-  const size_t count = size >= 12 ? be16(data + 4) : 0;
-  for (size_t i = 0; i < count && 12 + 16 * (i + 1) <= size; ++i) {
-    const uint8_t *entry = data + 12 + 16 * i;
-    const size_t at = be32(entry + 8), length = be32(entry + 12);
-    if (memcmp(entry, tag, 4) == 0 && at <= size && length <= size - at) {
-      return {at, length};
-    }
+// Draws every text as the program does; false when SDL_ttf made none of one
+// of them.
+bool drawEveryText() {
+  bool everyText = true;
+  const auto draw = [&](const char *text, int x, int y, const Colour &colour) {
+    const int made = textsMade;
+    drawText(screen, text, x, y, colour.r, colour.g, colour.b);
+    everyText = everyText && textsMade > made;
+  };
+  for (size_t i = 0; i < kFrameTextCount; ++i) {
+    const FrameText &line = kFrameTexts[i];
+    draw(line.text, line.x, line.y, line.colour);
   }
-  return {};
+  draw(kShutdownText, 10, 10, kBlack);
+  return everyText;
 }
 
-// The glyphs of the texts' letters, and the pairs of glyphs that stand side
-// by side in them, as FreeType maps the input's characters.
-struct TextGlyphs {
-  std::vector<unsigned> glyphs;
-  std::vector<uint32_t> pairs; // left << 16 | right
-};
-TextGlyphs textGlyphs(const uint8_t *data, size_t size) {
-  static FT_Library library = nullptr;
-  TextGlyphs found;
-  FT_Face face;
-  if ((library == nullptr && FT_Init_FreeType(&library) != 0) ||
-      FT_New_Memory_Face(library, data, FT_Long(size), 0, &face) != 0) {
-    return found;
+bool withinSixteenScreens(long width, long height) {
+  return width * height <= 16L * kScreenWidth * kScreenHeight;
+}
+
+// What the program promises to draw: a scalable font whose texts and their
+// glyphs each measure within sixteen screens (which SDL_ttf tells without
+// drawing), whose every text SDL_ttf then makes within the GP2X's memory
+// without writing outside its buffer. Bitmap fonts are refused by design:
+// SDL_ttf 2.0 places their glyphs by other rules.
+bool measuresAsPromised() {
+  if (!FT_IS_SCALABLE(faceOf(font))) {
+    return false;
   }
   std::vector<const char *> texts = {kShutdownText};
   for (size_t i = 0; i < kFrameTextCount; ++i) {
     texts.push_back(kFrameTexts[i].text);
   }
   for (const char *text : texts) {
-    unsigned previous = 0;
+    int width, height;
+    if (TTF_SizeText(font, text, &width, &height) != 0 ||
+        !withinSixteenScreens(width, height)) {
+      return false;
+    }
     for (const char *c = text; *c != '\0'; ++c) {
-      const unsigned glyph = FT_Get_Char_Index(face, FT_ULong(Uint8(*c)));
-      if (glyph != 0 && glyph < 0x10000) {
-        found.glyphs.push_back(glyph);
-        if (previous != 0) {
-          found.pairs.push_back(uint32_t(previous) << 16 | glyph);
-        }
+      int minx, maxx, miny, maxy, advance;
+      if (TTF_GlyphMetrics(font, Uint8(*c), &minx, &maxx, &miny, &maxy,
+                           &advance) != 0 ||
+          !withinSixteenScreens(long(maxx) - minx, long(maxy) - miny)) {
+        return false;
       }
-      previous = glyph;
     }
   }
-  FT_Done_Face(face);
-  return found;
+  return true;
 }
 
-// Makes one kern pair of adjacent letters backward; false when the kern
-// table has none.
-bool kernBackward(uint8_t *data, size_t size, const TextGlyphs &text,
-                  unsigned seed) {
-  const Span kern = findTable(data, size, "kern");
-  if (kern.length < 4 || text.pairs.empty()) {
+bool drawnAsPromised() {
+  font = TTF_OpenFont(kFontPath, kFontSize);
+  if (font == nullptr || !measuresAsPromised()) {
     return false;
   }
-  std::vector<size_t> matches;
-  const size_t end = kern.at + kern.length;
-  size_t at = kern.at + 4;
-  for (unsigned t = be16(data + kern.at + 2); t > 0 && at + 14 <= end; --t) {
-    const size_t length = be16(data + at + 2);
-    const size_t pairs = be16(data + at + 6);
-    for (size_t p = 0; p < pairs && at + 14 + 6 * (p + 1) <= end; ++p) {
-      const uint8_t *pair = data + at + 14 + 6 * p;
-      const uint32_t key = uint32_t(be16(pair)) << 16 | be16(pair + 2);
-      if (std::find(text.pairs.begin(), text.pairs.end(), key) !=
-          text.pairs.end()) {
-        matches.push_back(size_t(pair + 4 - data));
-      }
+  const bool everyText = drawEveryText(); // a fault ends the child here
+  TTF_CloseFont(font);                    // and one past a buffer here
+  return everyText;
+}
+
+void endQuietly() { _exit(1); }
+
+// The same calls without the check run in a child process, which a fault,
+// a hang or too much memory ends: its report and libFuzzer's would be taken
+// for the fuzzer's own. Each child is forked from a server forked at the
+// start, while the fuzzer is still small: forking the fuzzer itself, with
+// its sanitizers' memory, takes 20 ms.
+struct Server {
+  int requests = -1, answers = -1;
+};
+Server uncheckedServer;
+
+void serveUncheckedDrawing(int requests, int answers) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  __sanitizer_set_death_callback(endQuietly);
+  // A write before a buffer, the usual fault here, ends the child at once,
+  // without a report.
+  for (int fault : {SIGABRT, SIGALRM, SIGSEGV, SIGBUS}) {
+    signal(fault, SIG_DFL);
+  }
+  const int quiet = open("/dev/null", O_WRONLY);
+  dup2(quiet, 2);
+  char request;
+  while (read(requests, &request, 1) == 1) {
+    const pid_t child = fork();
+    if (child == 0) {
+      alarm(5);
+      heldAtStart = held;
+      endPastDeviceMemory = true;
+      _exit(drawnAsPromised() ? 0 : 1);
     }
-    if (length < 14) {
+    int status = 0;
+    const char answer = child > 0 && waitpid(child, &status, 0) == child &&
+                                WIFEXITED(status) && WEXITSTATUS(status) == 0
+                            ? 'y'
+                            : 'n';
+    if (write(answers, &answer, 1) != 1) {
       break;
     }
-    at += length;
   }
-  if (matches.empty()) {
-    return false;
-  }
-  putBe16(data + matches[seed % matches.size()], -int(1 + (seed >> 8) % 8000));
-  return true;
+  _exit(0);
 }
 
-// Moves one letter's box left by its left bearing.
-bool moveLeft(uint8_t *data, size_t size, const TextGlyphs &text,
-              unsigned seed) {
-  const Span hhea = findTable(data, size, "hhea");
-  const Span hmtx = findTable(data, size, "hmtx");
-  if (hhea.length < 36 || text.glyphs.empty()) {
-    return false;
+void startUncheckedServer() {
+  int requests[2], answers[2];
+  if (pipe(requests) != 0 || pipe(answers) != 0) {
+    perror("pipe");
+    exit(2);
   }
-  const size_t glyph = text.glyphs[seed % text.glyphs.size()];
-  if (glyph >= be16(data + hhea.at + 34) || 4 * glyph + 4 > hmtx.length) {
-    return false;
+  const pid_t server = fork();
+  if (server == 0) {
+    close(requests[1]);
+    close(answers[0]);
+    serveUncheckedDrawing(requests[0], answers[1]);
   }
-  putBe16(data + hmtx.at + 4 * glyph + 2, -int((seed >> 8) % 3000));
-  return true;
+  if (server < 0) {
+    perror("fork");
+    exit(2);
+  }
+  close(requests[0]);
+  close(answers[1]);
+  uncheckedServer = {requests[1], answers[0]};
 }
 
-// Puts the ascender anywhere from below the baseline to well above it.
-bool moveAscender(uint8_t *data, size_t size, unsigned seed) {
-  const Span hhea = findTable(data, size, "hhea");
-  if (hhea.length < 6) {
+// Whether the same calls without the check draw the input as promised:
+// measured here, drawn in the server's child.
+bool drawnAsPromisedWithoutTheCheck() {
+  font = TTF_OpenFont(kFontPath, kFontSize);
+  const bool measured = font != nullptr && measuresAsPromised();
+  if (font != nullptr) {
+    TTF_CloseFont(font);
+    font = nullptr;
+  }
+  if (!measured) {
     return false;
   }
-  putBe16(data + hhea.at + 4, int(seed % 2800) - 300);
-  return true;
+  // libFuzzer's timer interrupts the wait every few seconds.
+  char answer = 'n';
+  ssize_t sent, answered;
+  while ((sent = write(uncheckedServer.requests, "?", 1)) < 0 &&
+         errno == EINTR) {
+  }
+  while ((answered = read(uncheckedServer.answers, &answer, 1)) < 0 &&
+         errno == EINTR) {
+  }
+  if (sent != 1 || answered != 1) {
+    fprintf(stderr, "the server drawing without the check has gone\n");
+    abort();
+  }
+  return answer == 'y';
 }
 
 } // namespace
 
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size,
-                                          size_t maxSize, unsigned int seed) {
-  if (seed % 2 == 0) {
-    const TextGlyphs text = textGlyphs(data, size);
-    const unsigned choice = (seed >> 1) % 3;
-    if ((choice == 0 && kernBackward(data, size, text, seed >> 3)) ||
-        (choice == 1 && moveLeft(data, size, text, seed >> 3)) ||
-        (choice == 2 && moveAscender(data, size, seed >> 3))) {
-      return size;
-    }
-  }
-  return LLVMFuzzerMutate(data, size, maxSize);
+// An allocation too large fails, as it does on the device, rather than
+// ending the run: SDL and SDL_ttf must cope with it.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizer's own name
+extern "C" const char *__asan_default_options() {
+  return "allocator_may_return_null=1";
 }
 
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
@@ -256,6 +360,8 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
   }
   screen = SDL_CreateRGBSurface(SDL_SWSURFACE, kScreenWidth, kScreenHeight,
                                 kScreenDepth, 0xf800, 0x07e0, 0x001f, 0);
+  __sanitizer_install_malloc_and_free_hooks(countAllocation, countFree);
+  startUncheckedServer();
   return 0;
 }
 
@@ -271,6 +377,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // check made of the font.
   static const bool unchecked = getenv("FIRSTTEST_FUZZ_UNCHECKED") != nullptr;
   static const bool verdict = getenv("FIRSTTEST_FUZZ_VERDICT") != nullptr;
+  const long long heldBefore = held;
+  mostHeld = held;
   if (unchecked) {
     font = TTF_OpenFont(kFontPath, kFontSize);
   } else {
@@ -280,14 +388,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fprintf(stderr, "verdict: %s\n", font != nullptr ? "drawn" : "refused");
   }
   if (font != nullptr) {
-    for (size_t i = 0; i < kFrameTextCount; ++i) {
-      const FrameText &line = kFrameTexts[i];
-      drawText(screen, line.text, line.x, line.y, line.colour.r, line.colour.g,
-               line.colour.b);
-    }
-    drawText(screen, kShutdownText, 10, 10, kBlack.r, kBlack.g, kBlack.b);
+    const bool everyText = drawEveryText();
     TTF_CloseFont(font);
     font = nullptr;
+    if (!unchecked && !everyText) {
+      found("accepted a font SDL_ttf draws none of a text with");
+    }
+    if (!unchecked && mostHeld - heldBefore > kDeviceMemory) {
+      found("accepted a font whose texts take more than the GP2X's 64 MB");
+    }
+  } else if (!unchecked && drawnAsPromisedWithoutTheCheck()) {
+    found("refused a sound font");
   }
   return 0;
 }
