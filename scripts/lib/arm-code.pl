@@ -5,34 +5,31 @@
 # encodings, and FPA's coprocessor instructions (coprocessors 1 and 2),
 # which the GP2X's Linux emulates. objdump plays no part.
 #
-# Which words are code, and in which state:
-#   - A section with mapping symbols ($a, $t, $d) is split by them: every
-#     word of its $a regions and halfword of its $t regions is judged. (A
-#     stripped object keeps only the mapping symbols its relocations name:
-#     it counts as one without them.)
-#   - Beside them, and in a section without them (a stripped program, an
-#     object from an old compiler), the code is followed as the processor
-#     would run it, along paths that are certain: from the entry point, the
-#     function symbols, .init_array's, .fini_array's and .ctors' entries and
-#     what a call of __libc_start_main hands it; along fall-through,
-#     branches and calls (in an object through their relocations; bl, and
-#     mov lr, pc or add lr, pc, #n before a jump), jump tables as far as a
-#     cmp bounds their index (ldrls pc, [pc, rN, lsl #2]; add pc, pc, rN,
-#     lsl #2), and addresses a register was loaded with (ldr rN, [pc, #n],
-#     adr) right before bx rN or mov pc, rN jumps to them. A path ends at a
-#     return, an exit system call and a call of a function that never
-#     returns, named by a symbol or, through the PLT, by the dynamic
-#     relocations. The words PC-relative loads read are data. A program's
-#     executable segments count as code where no code section covers them,
-#     as far as certain paths lead there. Thumb code called from ARM code
-#     must return by bx, not pop {pc}, which on the ARMv4T stays in Thumb.
-#   - Addresses that only may be code (each code section's start, whose
-#     state only symbols tell, constants in literal pools, adr, pointers in
-#     data, tables nothing bounds; odd ones as Thumb entries only where
-#     certain code runs Thumb) are followed too, where their first
-#     instruction reads as code, but what is found only there decides
-#     nothing: it is reported as such. A walk from such an address that
-#     runs into data was not code.
+# It reads as a disassembler's analysis does, in passes:
+#   1. Read the file: its code sections (a program's executable segments
+#      where no section covers them), symbols and relocations.
+#   2. Tell code from data by the mapping symbols ($a, $t, $d), where a
+#      section has them: every word of its $a regions and halfword of its
+#      $t regions is judged.
+#   3. Find the roots: the entry point, the function symbols, what start-up
+#      calls (.preinit_array, .init_array, .fini_array, .ctors), and the
+#      PLT's entries for the functions that never return and
+#      __libc_start_main, which calls main (r0) and the program's init (r3).
+#   4. Follow the certain paths from them, as the processor would run the
+#      code: along fall-through, branches and calls (in an object through
+#      their relocations; bl, and mov lr, pc or add lr, pc, #n before a
+#      jump), jump tables as far as a cmp bounds their index, and addresses
+#      a register was loaded with right before a jump to it. A path ends at
+#      a return, an exit system call and a call of a function that never
+#      returns. The words PC-relative loads read are data. Each compiler
+#      and linker idiom it knows is one function below, named for it.
+#   5. Follow what only may be code (each code section's start, whose state
+#      only symbols tell, constants in literal pools, adr, pointers in data,
+#      tables nothing bounds; odd ones as Thumb entries only where certain
+#      code runs Thumb), where its first instruction reads as code: what is
+#      found only there decides nothing, and is reported as such. A walk
+#      from such an address that runs into data was not code.
+#   6. Judge: how the code was told from data, and what was found.
 #
 # Usage: arm-code.pl FILE
 # Prints how the code was told from data and how much of it certain paths
@@ -44,33 +41,111 @@
 use strict;
 use warnings;
 use FindBin;
+require "$FindBin::Bin/arm-encodings.pl";
 
 my ($file) = @ARGV;
 die "usage: $0 FILE\n" unless defined $file && @ARGV == 1;
 
 sub undecided { print STDERR "$file: $_[0]\n"; exit 2; }
 
-open(my $in, '<:raw', $file) or undecided("cannot be read: $!");
-my $elf = do { local $/; <$in> };
-close $in;
-my $length = length $elf;
-undecided('not a 32-bit little-endian ELF file')
-  unless $length >= 52 && substr($elf, 0, 6) eq "\x7fELF\x01\x01";
-my ($type, $machine, $entry, $phoff, $shoff, $phentsize, $phnum, $shentsize, $shnum) =
-  (unpack('v v V V V V V v v v v v', substr($elf, 16, 36)))[0, 1, 3, 4, 5, 8, 9, 10, 11];
-undecided('not an ARM file') unless $machine == 40;
-my $relocatable = $type == 1;
-# An object by its sections; a program by its executable segments, which
-# are what the loader maps, with its sections for their names and symbols
-# where it has them.
-if ($shoff || $shnum) {
-  undecided('its section headers do not add up')
-    if $shentsize < 40 || $shoff > $length || $shnum * $shentsize > $length - $shoff;
-} else {
-  undecided('it has no section headers to find its code by') if $relocatable;
+# What the passes share. The file and its header.
+my ($elf, $length);
+my ($type, $machine, $entry, $phoff, $shoff, $phentsize, $phnum, $shentsize, $shnum);
+my $relocatable;
+# Code sections (and segments no section covers), each {index, addr,
+# offset, size}, sorted by address; symbol tables, relocation sections and
+# data sections (index, called by start-up) by index.
+my (@code, @symtabs, @rels, @data, %code_at_index, $names);
+# Mapping symbols of each section, function addresses, functions that never
+# return, the GOT, the symbol tables, and whether a source file is named.
+my (%mapped, %noreturn, $got, %symtab, $functions, $named_file);
+my %never = map { $_ => 1 } qw(exit _exit _Exit abort __assert_fail
+  __stack_chk_fail __libc_fatal __chk_fail longjmp siglongjmp _longjmp
+  __longjmp __cxa_throw __cxa_rethrow _Unwind_Resume pthread_exit __fortify_fail);
+# An object's relocations of each section; a program's PLT slots' names.
+my (%relocations, %slot_name);
+# Each code byte's kind: 'a' ARM, 't' Thumb, 'd' data, '?' to be followed,
+# for all code sections one after another (each from its base, which is
+# even); and a bit for each halfword the walks ran, PC-relative loads read
+# and walks from ARM code into Thumb code ran.
+my ($kinds, %bits) = ('', seen => '', data => '', from_arm => '');
+my ($by_symbols, $followed) = (0, 0);
+# PLT entries that call __libc_start_main.
+my %starts_main;
+# Roots to walk, packed onto strings used as stacks: certain ones now,
+# return addresses of calls later, and what may be code.
+my ($now, $later, $tentative) = ('', '', '');
+my $certain_thumb = 0;    # whether a certain path ran Thumb code
+my $certain = 1;          # whether the path being walked is certain
+my $certain_bytes = 0;    # of code without mapping symbols, on certain paths
+my (%found, %maybe, %counted, @pending);
+# The idioms a Thumb instruction may be, in the order they are tried (see
+# thumb_step): each returns undef when the instruction is not its own,
+# 'end' when the path ends there, 'on' when it goes on.
+my @thumb_idioms = (\&thumb_call, \&thumb_second_half_alone, \&thumb_branch,
+  \&thumb_conditional_branch, \&thumb_pool_load, \&thumb_bx, \&thumb_pc_write,
+  \&thumb_pop_pc, \&thumb_adr, \&thumb_high_register_move, \&thumb_arithmetic,
+  \&thumb_any_other);
+# For a line now and then on a large file, so that a long check shows it
+# works: its bytes of code, and those the walks have passed over.
+my ($code_bytes, $large, $walked, $shown);
+
+read_file();
+read_symbols();
+read_relocations();
+tell_code_by_mapping_symbols();
+find_plt_entries();
+find_roots();
+judge_marked_code();
+follow_certain_paths();
+follow_paths_that_may_be_code();
+report();
+exit 0;
+
+# ---------------------------------------------------------------------------
+# 1. Read the file.
+
+sub read_file {
+  open(my $in, '<:raw', $file) or undecided("cannot be read: $!");
+  $elf = do { local $/; <$in> };
+  close $in;
+  $length = length $elf;
+  undecided('not a 32-bit little-endian ELF file')
+    unless $length >= 52 && substr($elf, 0, 6) eq "\x7fELF\x01\x01";
+  ($type, $machine, $entry, $phoff, $shoff, $phentsize, $phnum, $shentsize, $shnum) =
+    (unpack('v v V V V V V v v v v v', substr($elf, 16, 36)))[0, 1, 3, 4, 5, 8, 9, 10, 11];
+  undecided('not an ARM file') unless $machine == 40;
+  $relocatable = $type == 1;
+  # An object by its sections; a program by its executable segments, which
+  # are what the loader maps, with its sections for their names and symbols
+  # where it has them.
+  if ($shoff || $shnum) {
+    undecided('its section headers do not add up')
+      if $shentsize < 40 || $shoff > $length || $shnum * $shentsize > $length - $shoff;
+  } else {
+    undecided('it has no section headers to find its code by') if $relocatable;
+  }
+  undecided('it has neither section headers nor program headers to find its code by')
+    if !$shnum && !($phoff && $phnum);
+  read_sections();
+  read_segments() if !$relocatable && $phoff && $phnum;
+  unless (@code) {    # nothing in it runs
+    print "no code\n";
+    exit 0;
+  }
+  if ($relocatable) {    # each section at an address of its own
+    my $next = 0;
+    for my $s (@code) { $s->{addr} = $next; $next += ($s->{size} + 4095) & ~4095; }
+  }
+  for my $s (@code) {
+    undecided("its code section $s->{index} wraps around the address space")
+      if $s->{addr} + $s->{size} > 0xffffffff;
+  }
+  @code = sort { $a->{addr} <=> $b->{addr} } @code;
+  %code_at_index = map { $_->{index} => $_ } @code;
+  my $shstrndx = unpack('v', substr($elf, 50, 2));
+  $names = $shstrndx < $shnum ? header($shstrndx) : undef;
 }
-undecided('it has neither section headers nor program headers to find its code by')
-  if !$shnum && !($phoff && $phnum);
 
 # Section headers are read where they are needed, so that a file of many
 # sections costs no more than its code.
@@ -80,25 +155,30 @@ sub header {
   return { index => $i, type => $h[1], flags => $h[2], addr => $h[3],
     offset => $h[4], size => $h[5], link => $h[6], info => $h[7] };
 }
-my (@code, @symtabs, @rels, @data);
-for my $i (0 .. $shnum - 1) {
-  my $s = header($i);
-  my $type = delete $s->{type};
-  undecided("its section $i lies outside the file")
-    if $type != 8 && ($s->{offset} > $length || $s->{size} > $length - $s->{offset});
-  next if $type == 8 || !$s->{size};
-  my $flags = delete $s->{flags};
-  # Allocated, executable and with contents in the file.
-  if (($flags & 6) == 6) {
-    delete @$s{qw(link info)};
-    push @code, $s;
+
+sub read_sections {
+  for my $i (0 .. $shnum - 1) {
+    my $s = header($i);
+    my $type = delete $s->{type};
+    undecided("its section $i lies outside the file")
+      if $type != 8 && ($s->{offset} > $length || $s->{size} > $length - $s->{offset});
+    next if $type == 8 || !$s->{size};
+    my $flags = delete $s->{flags};
+    # Allocated, executable and with contents in the file.
+    if (($flags & 6) == 6) {
+      delete @$s{qw(link info)};
+      push @code, $s;
+    }
+    push @symtabs, $i if $type == 2 || $type == 11;
+    push @rels, $i if $type == 9;
+    # Allocated data; .init_array and .fini_array hold what start-up calls.
+    push @data, [$i, $type == 14 || $type == 15] if ($flags & 6) == 2;
   }
-  push @symtabs, $i if $type == 2 || $type == 11;
-  push @rels, $i if $type == 9;
-  # Allocated data; .init_array and .fini_array hold what start-up calls.
-  push @data, [$i, $type == 14 || $type == 15] if ($flags & 6) == 2;
 }
-if (!$relocatable && $phoff && $phnum) {
+
+# A program's loaded segments where no code section covers them: code only
+# a certain path may lead to (in a data segment, data but where one does).
+sub read_segments {
   undecided('its program headers do not add up')
     if $phentsize < 32 || $phoff > $length || $phnum * $phentsize > $length - $phoff;
   my @covered = sort { $a->[0] <=> $b->[0] } map { [$_->{addr}, $_->{addr} + $_->{size}] } @code;
@@ -110,8 +190,6 @@ if (!$relocatable && $phoff && $phnum) {
     undecided("its segment $i lies outside the file")
       if $poffset > $length || $filesz > $length - $poffset;
     undecided("its segment $i wraps around the address space") if $vaddr + $filesz > 0xffffffff;
-    # What no code section covers: code only a certain path may lead to
-    # (in a data segment, data but where one does).
     my $at = $vaddr;
     for my $range (@covered, [$vaddr + $filesz, $vaddr + $filesz]) {
       my ($from, $to) = @$range;
@@ -126,23 +204,11 @@ if (!$relocatable && $phoff && $phnum) {
     }
   }
 }
-unless (@code) {    # nothing in it runs
-  print "no code\n";
-  exit 0;
-}
-if ($relocatable) {    # each section at an address of its own
-  my $next = 0;
-  for my $s (@code) { $s->{addr} = $next; $next += ($s->{size} + 4095) & ~4095; }
-}
-for my $s (@code) {
-  undecided("its code section $s->{index} wraps around the address space")
-    if $s->{addr} + $s->{size} > 0xffffffff;
-}
-@code = sort { $a->{addr} <=> $b->{addr} } @code;
 
-my $last_at = $code[0];    # where the last lookup found itself, most often asked again
+my $last_at;    # where the last lookup found itself, most often asked again
 sub section_at {
   my ($address) = @_;
+  $last_at //= $code[0];
   return $last_at if $address >= $last_at->{addr} && $address < $last_at->{addr} + $last_at->{size};
   my ($low, $high) = (0, $#code);
   while ($low <= $high) {
@@ -165,7 +231,6 @@ sub half_at {
   return $at + 2 <= $s->{size} ? unpack('v', substr($elf, $s->{offset} + $at, 2)) : undef;
 }
 
-my %code_at_index = map { $_->{index} => $_ } @code;
 # A NUL-ended string of a string table (a header), cut at its end.
 sub string_at {
   my ($table, $at) = @_;
@@ -174,8 +239,6 @@ sub string_at {
   my $nul = index($elf, "\0", $from);
   return substr($elf, $from, ($nul >= 0 && $nul < $end ? $nul : $end) - $from);
 }
-my $shstrndx = unpack('v', substr($elf, 50, 2));
-my $names = $shstrndx < $shnum ? header($shstrndx) : undef;
 sub section_name {
   my ($index) = @_;
   return '' if $index < 0;
@@ -184,43 +247,41 @@ sub section_name {
 
 # Symbols: mapping symbols, functions, names of functions that never return.
 # Entries are read again from the file where relocations name them.
-my (%mapped, %noreturn, $got, %symtab, $functions, $named_file);
-my %never = map { $_ => 1 } qw(exit _exit _Exit abort __assert_fail
-  __stack_chk_fail __libc_fatal __chk_fail longjmp siglongjmp _longjmp
-  __longjmp __cxa_throw __cxa_rethrow _Unwind_Resume pthread_exit __fortify_fail);
 sub symbol {    # [name, value, info, section index]
   my ($table, $i) = @_;
   my ($name, $value, undef, $info, undef, $shndx) =
     unpack('V V V C C v', substr($elf, $table->{offset} + 16 * $i, 16));
   return [string_at($table->{strings}, $name), $value, $info, $shndx];
 }
-for my $index (@symtabs) {
-  my $table = header($index);
-  next unless $table->{link} < $shnum;
-  $table->{strings} = header($table->{link});
-  next if $table->{strings}{type} == 8;
-  $table->{count} = int($table->{size} / 16);
-  $symtab{$index} = $table;
-  my $static = $table->{type} == 2;    # .symtab, not .dynsym
-  for my $i (0 .. $table->{count} - 1) {
-    my ($text, $value, $info, $shndx) = @{ symbol($table, $i) };
-    $got = $value if $text eq '_GLOBAL_OFFSET_TABLE_';
-    $named_file = 1 if ($info & 15) == 4 && $static;    # STT_FILE, which strip removes
-    my $section = $code_at_index{$shndx} or next;
-    $value += $section->{addr} if $relocatable;
-    if ($text =~ /^\$([atd])(\.|$)/) {
-      $mapped{$shndx} .= pack('VA', $value, $1) if $static;
-    } elsif (($info & 15) == 2 || ($info & 15) == 0 && ($info >> 4) != 0) {
-      # a function, or a global label in code (_start, as objects name it)
-      $functions .= pack('V', $value);
-      $noreturn{ $value & ~1 } = 1 if $never{$text};
+sub read_symbols {
+  for my $index (@symtabs) {
+    my $table = header($index);
+    next unless $table->{link} < $shnum;
+    $table->{strings} = header($table->{link});
+    next if $table->{strings}{type} == 8;
+    $table->{count} = int($table->{size} / 16);
+    $symtab{$index} = $table;
+    my $static = $table->{type} == 2;    # .symtab, not .dynsym
+    for my $i (0 .. $table->{count} - 1) {
+      my ($text, $value, $info, $shndx) = @{ symbol($table, $i) };
+      $got = $value if $text eq '_GLOBAL_OFFSET_TABLE_';
+      $named_file = 1 if ($info & 15) == 4 && $static;    # STT_FILE, which strip removes
+      my $section = $code_at_index{$shndx} or next;
+      $value += $section->{addr} if $relocatable;
+      if ($text =~ /^\$([atd])(\.|$)/) {
+        $mapped{$shndx} .= pack('VA', $value, $1) if $static;
+      } elsif (($info & 15) == 2 || ($info & 15) == 0 && ($info >> 4) != 0) {
+        # a function, or a global label in code (_start, as objects name it)
+        $functions .= pack('V', $value);
+        $noreturn{ $value & ~1 } = 1 if $never{$text};
+      }
     }
   }
-}
-# Without the symbol, the GOT is the section named .got.
-if (!defined $got) {
-  for my $i (0 .. $shnum - 1) {
-    $got = header($i)->{addr} if section_name($i) eq '.got';
+  # Without the symbol, the GOT is the section named .got.
+  if (!defined $got) {
+    for my $i (0 .. $shnum - 1) {
+      $got = header($i)->{addr} if section_name($i) eq '.got';
+    }
   }
 }
 
@@ -241,26 +302,28 @@ sub sort_records {
 # the PLT's GOT slots, named by R_ARM_JUMP_SLOT. An object's are kept for
 # each section as a string of (offset, info, symbol table) records, sorted
 # by offset.
-my (%relocations, %slot_name);
-for my $index (@rels) {
-  my $rel = header($index);
-  my $table = $symtab{ $rel->{link} } or next;
-  my $records = '';
-  for (my $at = 0; $at + 8 <= $rel->{size}; $at += 8) {
-    my ($offset, $info) = unpack('V V', substr($elf, $rel->{offset} + $at, 8));
-    my $type = $info & 255;
-    next if $info >> 8 >= $table->{count} || $type == 0 || $type == 40;    # R_ARM_NONE, R_ARM_V4BX
-    if ($relocatable) {
-      $records .= pack('V V V', $offset, $info, $rel->{link});
-    } elsif ($type == 22) {
-      $slot_name{$offset} = symbol($table, $info >> 8)->[0];
+sub read_relocations {
+  for my $index (@rels) {
+    my $rel = header($index);
+    my $table = $symtab{ $rel->{link} } or next;
+    my $records = '';
+    for (my $at = 0; $at + 8 <= $rel->{size}; $at += 8) {
+      my ($offset, $info) = unpack('V V', substr($elf, $rel->{offset} + $at, 8));
+      my $type = $info & 255;
+      next if $info >> 8 >= $table->{count} || $type == 0 || $type == 40;    # R_ARM_NONE, R_ARM_V4BX
+      if ($relocatable) {
+        $records .= pack('V V V', $offset, $info, $rel->{link});
+      } elsif ($type == 22) {
+        $slot_name{$offset} = symbol($table, $info >> 8)->[0];
+      }
     }
+    next unless $relocatable;
+    # (after a second relocation section for the same section, should there be one)
+    $relocations{ $rel->{info} } .= $records;
+    sort_records(\$relocations{ $rel->{info} }, 12);
   }
-  next unless $relocatable;
-  # (after a second relocation section for the same section, should there be one)
-  $relocations{ $rel->{info} } .= $records;
-  sort_records(\$relocations{ $rel->{info} }, 12);
 }
+
 # The relocation at OFFSET in section INDEX: [type, symbol], or undef.
 sub relocation_at {
   my ($index, $offset) = @_;
@@ -289,40 +352,39 @@ sub plus {
   return ((($base & ~1) + $addend) & 0xffffffff) | ($base & 1);
 }
 
-# Each code byte's kind: 'a' ARM, 't' Thumb, 'd' data, '?' to be followed,
-# for all code sections one after another (each from its base, which is
-# even); and a bit for each halfword the walks ran, PC-relative loads read
-# and walks from ARM code into Thumb code ran.
-my ($kinds, %bits) = ('', seen => '', data => '', from_arm => '');
-my ($by_symbols, $followed) = (0, 0);
-for my $s (@code) {
-  my $size = $s->{size};
-  $s->{base} = length $kinds;
-  # Mapping symbols mark where each run of code or data starts, the first
-  # at the section's start. A stripped object keeps only those its
-  # relocations name, which mark too little: it is followed instead.
-  my $marks = delete $mapped{ $s->{index} } // '';    # (address, kind) records
-  sort_records(\$marks, 5);
-  my $count = length($marks) / 5;
-  my $at = sub { unpack('V', substr($marks, 5 * $_[0], 4)) };
-  if ($count && $at->(0) <= $s->{addr} && ($named_file || !$relocatable)) {
-    my $section_kinds = 'd' x $size;
-    for my $m (0 .. $count - 1) {
-      my $from = $at->($m) - $s->{addr};
-      my $to = $m < $count - 1 ? $at->($m + 1) - $s->{addr} : $size;
-      $from = 0 if $from < 0;
-      $to = $size if $to > $size;
-      next if $from >= $to;
-      substr($section_kinds, $from, $to - $from) = substr($marks, 5 * $m + 4, 1) x ($to - $from);
+# ---------------------------------------------------------------------------
+# 2. Tell code from data by the mapping symbols.
+
+sub tell_code_by_mapping_symbols {
+  for my $s (@code) {
+    my $size = $s->{size};
+    $s->{base} = length $kinds;
+    # Mapping symbols mark where each run of code or data starts, the first
+    # at the section's start. A stripped object keeps only those its
+    # relocations name, which mark too little: it is followed instead.
+    my $marks = delete $mapped{ $s->{index} } // '';    # (address, kind) records
+    sort_records(\$marks, 5);
+    my $count = length($marks) / 5;
+    my $at = sub { unpack('V', substr($marks, 5 * $_[0], 4)) };
+    if ($count && $at->(0) <= $s->{addr} && ($named_file || !$relocatable)) {
+      my $section_kinds = 'd' x $size;
+      for my $m (0 .. $count - 1) {
+        my $from = $at->($m) - $s->{addr};
+        my $to = $m < $count - 1 ? $at->($m + 1) - $s->{addr} : $size;
+        $from = 0 if $from < 0;
+        $to = $size if $to > $size;
+        next if $from >= $to;
+        substr($section_kinds, $from, $to - $from) = substr($marks, 5 * $m + 4, 1) x ($to - $from);
+      }
+      $kinds .= $section_kinds;
+      $s->{mapped} = 1;
+      $by_symbols++;
+    } else {
+      $kinds .= '?' x $size;
+      $followed++ unless $s->{data};
     }
-    $kinds .= $section_kinds;
-    $s->{mapped} = 1;
-    $by_symbols++;
-  } else {
-    $kinds .= '?' x $size;
-    $followed++ unless $s->{data};
+    $kinds .= 'd' if $size & 1;
   }
-  $kinds .= 'd' if $size & 1;
 }
 sub kind_at {
   my ($s, $address) = @_;
@@ -341,61 +403,48 @@ sub flagged {
 }
 sub mark_data { my ($address, $bytes) = @_; flag('data', $address, $bytes); }
 
-require "$FindBin::Bin/arm-encodings.pl";
+# ---------------------------------------------------------------------------
+# 3. Find the roots.
 
 # The PLT's entries whose GOT slot the dynamic relocations name after a
-# function that never returns: a call of one ends a path. A call of
-# __libc_start_main hands it main (r0) and the program's init (r3), which
-# it calls. Both of the old ABI's entries: add ip, pc, #n; add ip, ip, #n;
-# ldr pc, [ip, #n]! and the older ldr ip, [pc, #4]; add ip, pc, ip;
-# ldr pc, [ip]; .word n.
-my %starts_main;
-for my $s (grep { section_name($_->{index}) eq '.plt' } @code) {
-  for (my $address = $s->{addr}; $address + 16 <= $s->{addr} + $s->{size}; $address += 4) {
-    my @w = map { word_at($s, $address + 4 * $_) } 0 .. 3;
-    my $slot;
-    if (($w[0] & 0xfffff000) == 0xe28fc000 && ($w[1] & 0xfffff000) == 0xe28cc000 &&
-      ($w[2] & 0xfffff000) == 0xe5bcf000) {
-      $slot = $address + 8 + immediate($w[0]) + immediate($w[1]) + ($w[2] & 0xfff);
-    } elsif ($w[0] == 0xe59fc004 && $w[1] == 0xe08fc00c && $w[2] == 0xe59cf000) {
-      $slot = $address + 12 + $w[3];
+# function that never returns (a call of one ends a path), or after
+# __libc_start_main.
+sub find_plt_entries {
+  for my $s (grep { section_name($_->{index}) eq '.plt' } @code) {
+    for (my $address = $s->{addr}; $address + 16 <= $s->{addr} + $s->{size}; $address += 4) {
+      my $slot = plt_entry_slot($s, $address) // next;
+      my $name = $slot_name{ $slot & 0xffffffff } // next;
+      $noreturn{$address} = 1 if $never{$name};
+      $starts_main{$address} = 1 if $name eq '__libc_start_main';
     }
-    next unless defined $slot;
-    my $name = $slot_name{ $slot & 0xffffffff } // next;
-    $noreturn{$address} = 1 if $never{$name};
-    $starts_main{$address} = 1 if $name eq '__libc_start_main';
   }
 }
+# The GOT slot a PLT entry at ADDRESS jumps through, in either of the old
+# ABI's forms: add ip, pc, #n; add ip, ip, #n; ldr pc, [ip, #n]! and the
+# older ldr ip, [pc, #4]; add ip, pc, ip; ldr pc, [ip]; .word n.
+sub plt_entry_slot {
+  my ($s, $address) = @_;
+  my @w = map { word_at($s, $address + 4 * $_) } 0 .. 3;
+  if (($w[0] & 0xfffff000) == 0xe28fc000 && ($w[1] & 0xfffff000) == 0xe28cc000 &&
+    ($w[2] & 0xfffff000) == 0xe5bcf000) {
+    return $address + 8 + immediate($w[0]) + immediate($w[1]) + ($w[2] & 0xfff);
+  }
+  if ($w[0] == 0xe59fc004 && $w[1] == 0xe08fc00c && $w[2] == 0xe59cf000) {
+    return $address + 12 + $w[3];
+  }
+  return undef;
+}
 
-# Roots to walk, packed onto a string used as a stack: each its address,
-# and a byte with a bit each for Thumb, certain and called from ARM code.
-# Thumb code that ARM code calls must return by bx: the ARMv4T's pop {pc}
-# stays in Thumb state. An ARM root called from ARM code matters for ld's
-# ARM-to-Thumb veneer (ldr ip, [pc]; bx ip), which passes such a call on.
-my ($now, $later, $tentative) = ('', '', '');
+# A root: its address, and a byte with a bit each for Thumb, certain and
+# called from ARM code. Thumb code that ARM code calls must return by bx:
+# the ARMv4T's pop {pc} stays in Thumb state. An ARM root called from ARM
+# code matters for ld's ARM-to-Thumb veneer (ldr ip, [pc]; bx ip), which
+# passes such a call on.
 sub take {    # address, thumb, certain, called from ARM code
   my ($list) = @_;
   my ($address, $bits) = unpack('V C', substr($$list, -5, 5, ''));
   return ($address, ($bits >> 2) & 1, ($bits >> 1) & 1, $bits & 1);
 }
-
-# A line now and then on a large file, so that a long check shows it works.
-my $code_bytes = 0;
-$code_bytes += $_->{size} for grep { !$_->{data} } @code;
-my $large = $code_bytes >= 4 << 20;
-my ($walked, $shown) = (0, time);    # bytes the walks have passed over
-printf STDERR "%s: following %.1f MB of code\n", $file, $code_bytes / 1048576 if $large;
-sub progress {
-  $walked += $_[0];
-  return unless $large && ($walked & 0x3ffff) < $_[0] && time - $shown >= 5;
-  $shown = time;
-  printf STDERR "%s: %.1f of %.1f MB followed\n", $file, $walked / 1048576, $code_bytes / 1048576;
-}
-# Whether a certain path ran Thumb code: only then is an odd address that
-# may be code taken for a Thumb entry.
-my $certain_thumb = 0;
-my $certain = 1;    # whether the path being walked is certain
-my $certain_bytes = 0;    # of code without mapping symbols, on certain paths
 sub root {
   my ($list, $value, $sure, $from_arm) = @_;
   my $thumb = $value & 1;
@@ -410,31 +459,36 @@ sub root {
 sub branch { root(\$now, $_[0], $certain, $_[1]); }
 sub maybe { root(\$tentative, $_[0], 0); }
 
-# A shared library's entry point of 0 says it has none.
-root(\$now, $entry, 1) unless $relocatable || $type == 3 && $entry == 0;
-# A section's start is code, but in which state only its symbols say.
-for my $s (@code) {
-  root(\$tentative, $s->{addr}, 0) if kind_at($s, $s->{addr}) eq '?';
-}
-root(\$now, $_, 1) for unpack('V*', $functions // '');
-# Pointers into the code held elsewhere in the program: those the C
-# library's start-up calls (from ARM code) are certain, the others may be
-# code.
-for (@data) {
-  my ($index, $called) = @$_;
-  my $s = header($index);
-  $called ||= section_name($index) =~ /^\.(ctors|dtors)/;
-  for (my $at = 0; $at + 4 <= $s->{size}; $at += 4) {
-    my $value = unpack('V', substr($elf, $s->{offset} + $at, 4));
-    if (my $r = $relocatable && relocation_at($index, $at)) {
-      next unless $r->[0] == 2;
-      my $base = symbol_address($r->[1]) // next;
-      $value = plus($base, $value);
+sub find_roots {
+  # A shared library's entry point of 0 says it has none.
+  root(\$now, $entry, 1) unless $relocatable || $type == 3 && $entry == 0;
+  # A section's start is code, but in which state only its symbols say.
+  for my $s (@code) {
+    root(\$tentative, $s->{addr}, 0) if kind_at($s, $s->{addr}) eq '?';
+  }
+  root(\$now, $_, 1) for unpack('V*', $functions // '');
+  # Pointers into the code held elsewhere in the program: those the C
+  # library's start-up calls (from ARM code) are certain, the others may be
+  # code.
+  for (@data) {
+    my ($index, $called) = @$_;
+    my $s = header($index);
+    $called ||= section_name($index) =~ /^\.(ctors|dtors)/;
+    for (my $at = 0; $at + 4 <= $s->{size}; $at += 4) {
+      my $value = unpack('V', substr($elf, $s->{offset} + $at, 4));
+      if (my $r = $relocatable && relocation_at($index, $at)) {
+        next unless $r->[0] == 2;
+        my $base = symbol_address($r->[1]) // next;
+        $value = plus($base, $value);
+      }
+      next if $called && ($value == 0 || $value == 0xffffffff);    # .ctors' ends
+      root($called ? \$now : \$tentative, $value, $called, $called);
     }
-    next if $called && ($value == 0 || $value == 0xffffffff);    # .ctors' ends
-    root($called ? \$now : \$tentative, $value, $called, $called);
   }
 }
+
+# ---------------------------------------------------------------------------
+# 4. Follow the certain paths; 5. what may be code.
 
 # Whether an address that may be code is where code starts, to be followed:
 # its first instruction is one the ARMv4T has or a newer one, and in ARM
@@ -453,7 +507,8 @@ sub starts_code {
   return ($w >> 28) == 14 || ($w >> 28) == 15 && defined arm_newer($w);
 }
 
-my (%found, %maybe, %counted, @pending);
+# An instruction the ARMv4T lacks, NAME, at ADDRESS: found, or pending on
+# whether the path that may be code is code.
 sub check {
   my ($address, $name) = @_;
   return unless defined $name;
@@ -507,18 +562,38 @@ sub pool_value {
   }
   return $value;
 }
+sub immediate {
+  my ($w) = @_;
+  my ($value, $rotate) = ($w & 0xff, (($w >> 8) & 15) * 2);
+  return $rotate ? (($value >> $rotate) | ($value << (32 - $rotate))) & 0xffffffff : $value;
+}
 
-# Follows one path; pushes the others it finds. Returns false when the
-# path ran into data.
+sub start_progress {
+  $code_bytes = 0;
+  $code_bytes += $_->{size} for grep { !$_->{data} } @code;
+  $large = $code_bytes >= 4 << 20;
+  ($walked, $shown) = (0, time);
+  printf STDERR "%s: following %.1f MB of code\n", $file, $code_bytes / 1048576 if $large;
+}
+sub progress {
+  $walked += $_[0];
+  return unless $large && ($walked & 0x3ffff) < $_[0] && time - $shown >= 5;
+  $shown = time;
+  printf STDERR "%s: %.1f of %.1f MB followed\n", $file, $walked / 1048576, $code_bytes / 1048576;
+}
+
+# Follows one path from ADDRESS; pushes the others it finds. Returns false
+# when the path ran into data. The path's state: the registers ldr or adr
+# just loaded with an address, mov with a constant and cmp bounded, whether
+# a call is being made (mov lr, pc or add lr, pc just ran), and in Thumb
+# code the system call r7 was just set to.
 sub walk {
   my ($address, $thumb, $from_arm) = @_;
-  my $steps = 0;    # instructions this path has run
-  my $after_link = 0;    # mov lr, pc or add lr, pc just ran: a call follows
-  my %loaded;            # register => the address ldr or adr just put in it
-  my (%constant, %below);    # register => what mov rN, #n put in it, cmp rN, #n bounds it by
-  my $call = -1;             # in Thumb code, the system call r7 was just set to
+  my $p = { address => $address, thumb => $thumb, from_arm => $from_arm, steps => 0,
+    after_link => 0, loaded => {}, constant => {}, below => {}, call => -1 };
   while (1) {
-    my $s = section_at($address) or return 1;
+    my $s = section_at($p->{address}) or return 1;
+    $address = $p->{address};
     return 0 if flagged($s, 'data', $address);
     # A path from ARM code goes on through Thumb code other paths ran.
     my $ran = flagged($s, 'seen', $address);
@@ -531,324 +606,460 @@ sub walk {
       progress($bytes);
       $certain_bytes += $bytes if $certain && !$s->{mapped};
     }
-    $steps++;
-    if ($thumb) {
-      $certain_thumb = 1 if $certain;
-      my $h = half_at($s, $address) // return 1;
-      my $second = half_at($s, $address + 2);
-      check($address, thumb_newer($h, $second));
-      my $next = ($h >> 11) == 0x1d ? $address + 4 : $address + 2;    # Thumb-2's 32 bits
-      my $rd = $h & 7;
-      # swi with r7 = 1 (exit) or 248 (exit_group), set by mov r7, #n with
-      # nothing but mov r0-r6, #n after it
-      return 1 if ($h & 0xff00) == 0xdf00 && ($call == 1 || $call == 248);
-      if (($h & 0xff00) == 0x2700) {
-        $call = $h & 0xff;
-      } elsif (($h & 0xf800) != 0x2000) {
-        $call = -1;
-      }
-      if (($h >> 11) == 0x1e && defined $second && ($second >> 11) == 0x1f) {    # bl
-        my $offset = (($h & 0x7ff) << 12) | (($second & 0x7ff) << 1);
-        $offset -= 1 << 23 if $offset & (1 << 22);
-        my $target = branch_target($s, $address, ($address + 4 + $offset) & 0xffffffff, $offset, 1);
-        branch_from($s, $target | 1) if defined $target;
-        flag('seen', $address + 2, 2);
-        flag('from_arm', $address + 2, 2) if $from_arm;
-        return 1 if calls_noreturn($s, $address, $target);
-        %loaded = ();
-        $next = $address + 4;
-        my $t = section_at($next);
-        return 1 if $t && kind_at($t, $next) eq 'd';
-      } elsif (($h >> 11) == 0x1f) {    # bl's second half alone: to lr and an offset
-        return 1;
-      } elsif (($h >> 11) == 0x1c) {    # b
-        my $offset = ($h & 0x7ff) << 1;
-        $offset -= 1 << 12 if $offset & (1 << 11);
-        branch_from($s, (($address + 4 + $offset) & 0xffffffff) | 1, $from_arm);
-        return 1;
-      } elsif (($h >> 12) == 0xd && (($h >> 8) & 15) < 14) {    # b<cond>
-        my $offset = ($h & 0xff) << 1;
-        $offset -= 1 << 9 if $offset & (1 << 8);
-        branch_from($s, (($address + 4 + $offset) & 0xffffffff) | 1, $from_arm);
-      } elsif (($h >> 11) == 9) {    # ldr rN, [pc, #n]
-        my $target = (($address + 4) & ~3) + 4 * ($h & 0xff);
-        mark_data($target, 4);
-        my $t = section_at($target);
-        my $value = $t ? pool_value($t, $target) : undef;
-        $rd = ($h >> 8) & 7;
-        if (defined $value) {
-          maybe($value);
-          $loaded{$rd} = $value;
-        } else {
-          delete $loaded{$rd};
-        }
-        $rd = -1;
-      } elsif (($h & 0xff00) == 0x4700) {    # bx
-        my $rm = ($h >> 3) & 15;
-        branch(($address + 4) & ~3) if $rm == 15;    # bx pc: on in ARM state
-        branch($loaded{$rm}) if defined $loaded{$rm};
-        return 1;
-      } elsif (($h & 0xfd87) == 0x4487) {    # add pc, mov pc
-        my $rm = ($h >> 3) & 15;
-        branch($loaded{$rm} | 1) if ($h & 0xff00) == 0x4600 && defined $loaded{$rm};
-        return 1;
-      } elsif (($h & 0xff00) == 0xbd00) {    # pop {..., pc}
-        check($address, 'pop {pc} back to ARM code') if $from_arm;
-        return 1;
-      } elsif (($h & 0xf800) == 0xa000) {    # add rN, pc, #n
-        my $made = (($address + 4) & ~3) + 4 * ($h & 0xff);
-        maybe($made | 1);
-        $loaded{ ($h >> 8) & 7 } = $made | 1;
-        $rd = -1;
-      } elsif (($h & 0xff00) == 0x4600) {    # mov rD, rM (high registers)
-        $rd = (($h >> 4) & 8) | ($h & 7);
-      } elsif (($h & 0xf800) == 0x4800 || ($h >> 13) == 0) {
-      } else {
-        %loaded = () if ($h >> 12) == 0xb || ($h >> 12) == 0xc;    # push/pop, ldm/stm
-      }
-      delete $loaded{$rd} if $rd >= 0;
-      $address = $next;
-      next;
-    }
-
-    my $w = word_at($s, $address) // return 1;
-    check($address, arm_newer($w));
-    my $cond = $w >> 28;
-    my $always = $cond == 14;
-    my $ends = $always && !$after_link;
-    my $class = ($w >> 25) & 7;
-    my ($rn, $rd, $rm) = (($w >> 16) & 15, ($w >> 12) & 15, $w & 15);
-    my $load = ($w >> 20) & 1;
-    my $up = ($w >> 23) & 1;
-    my $next = $address + 4;
-    my $linked = $after_link;
-    $after_link = $w == 0xe1a0e00f || ($w & 0xfffff000) == 0xe28fe000;
-    if (($w & 0xfffff000) == 0xe28fe000) {    # add lr, pc, #n: where the call returns
-      root(\$later, ($address + 8 + immediate($w)) & 0xffffffff, $certain);
-    }
-    my $writes = $rd;    # the register this instruction sets, as far as it matters
-    if ($cond == 15) {
-    } elsif ($class == 5) {    # b, bl
-      my $offset = $w & 0xffffff;
-      $offset -= 1 << 24 if $offset & 0x800000;
-      my $target = branch_target($s, $address, ($address + 8 + 4 * $offset) & 0xffffffff,
-        4 * $offset, 0);
-      branch_from($s, $target, ($w >> 24) & 1) if defined $target;
-      if (defined $target && $starts_main{$target} && ($w & (1 << 24))) {
-        defined $loaded{$_} && branch($loaded{$_}, 1) for 0, 3;
-      }
-      if ($w & (1 << 24)) {
-        return 1 if calls_noreturn($s, $address, $target) && $always;
-        my $t = section_at($next);
-        return 1 if $t && kind_at($t, $next) eq 'd';
-        root(\$later, $next, $certain);
-        return 1;
-      }
-      return 1 if $always;
-    } elsif (($w & 0x0fffffff) == 0x0f900001 || ($w & 0x0fffffff) == 0x0f9000f8) {
-      return 1 if $always;    # swi exit, exit_group
-    } elsif (($w & 0x0ffffff0) == 0x012fff10) {    # bx
-      if (defined $loaded{$rm}) {
-        # a call, or ld's veneer passing on the call that reached it
-        branch($loaded{$rm}, $linked || $from_arm && $steps == 2);
-        if ($linked) {    # a call: it returns after the bx
-          root(\$later, $next, $certain);
-          return 1;
-        }
-      }
-      return 1 if $ends;
-    } elsif ($class == 2 || ($class == 3 && !($w & 16))) {    # ldr, str
-      $writes = $load ? $rd : -1;
-      if ($rn == 15 && $class == 2) {
-        my $target = ($address + 8 + ($up ? 1 : -1) * ($w & 0xfff)) & 0xffffffff;
-        mark_data($target, 4);
-        if ($load && (my $t = section_at($target & ~3))) {
-          my $value = pool_value($t, $target & ~3);
-          if (defined $value) {
-            maybe($value);
-            maybe(($value + $got) & 0xffffffff) if defined $got;
-            $loaded{$rd} = $value;
-            $writes = -1;
-          }
-        }
-      }
-      if ($load && $rd == 15) {
-        # ldr pc, [pc, rM, lsl #2], or [rN, rM, lsl #2] with rN's table
-        # address just loaded or made: a table of where to go, of as many
-        # entries as a cmp bounds rM by; without one, where its words lead
-        # may be code
-        my $table = $rn == 15 ? $address + 8 : $loaded{$rn};
-        if ($class == 3 && defined $table && ($w & 0xff0) == 0x100) {
-          my $bound = $cond == 9 ? 1 : $cond == 3 ? 0 : undef;    # ls, lo
-          my $entries = defined $below{$rm} && defined $bound ? $below{$rm} + $bound : undef;
-          my $sure = defined $entries;
-          $entries //= 1 << 20;
-          for (my $at = $table; $entries-- && (my $t = section_at($at)); $at += 4) {
-            my $value = word_at($t, $at) // last;
-            my $target = section_at($value & ~1) or last;
-            last if flagged($t, 'data', $at);
-            mark_data($at, 4);
-            $sure ? branch($value) : maybe($value);
-          }
-        }
-        return 1 if $ends;
-      }
-    } elsif ($class == 4) {    # ldm, stm
-      return 1 if $load && ($w & 0x8000) && $ends;
-      $writes = -1;
-    } elsif ($class == 6) {    # ldc, stc: FPA's ldf reads pools too
-      if ($rn == 15 && $load) {
-        my $bytes = (4, 8, 12, 12)[(($w >> 21) & 2) | (($w >> 15) & 1)];
-        mark_data($address + 8 + ($up ? 4 : -4) * ($w & 0xff), $bytes);
-      }
-      $writes = -1;
-    } elsif ($class <= 1) {
-      my $opcode = ($w >> 21) & 15;
-      $writes = -1 if $opcode >= 8 && $opcode <= 11;    # tst, teq, cmp, cmn
-      if ($class == 0 && ($w & 0x90) == 0x90) {    # ldrh, ldrsb, mul, ...
-        if (($w & 0x60) && ($w & (1 << 22)) && $rn == 15) {
-          my $offset = (($w >> 4) & 0xf0) | ($w & 0xf);
-          mark_data($address + 8 + ($up ? 1 : -1) * $offset, 2);
-        }
-        %loaded = %constant = %below = ();
-      } elsif ($class == 1 && $rn == 15 && ($opcode == 4 || $opcode == 2) && $rd != 15) {
-        # adr: an address the code makes
-        my $made = ($address + 8 + ($opcode == 4 ? 1 : -1) * immediate($w)) & 0xffffffff;
-        maybe($made);
-        $loaded{$rd} = $made;
-        $writes = -1;
-      } elsif ($rd == 15 && ($opcode < 8 || $opcode > 11)) {
-        if ($opcode == 4 && $rn == 15 && $class == 0 && ($w & 0xff0) == 0x100) {
-          # add pc, pc, rM, lsl #2: a jump into the instructions that follow,
-          # the one rM's constant picks, or as many as a cmp bounds rM by,
-          # or else a table of branches
-          my ($first, $last) = (0, $below{$rm} // 1 << 20);
-          ($first, $last) = ($constant{$rm}, $constant{$rm}) if defined $constant{$rm};
-          for (my $i = $first; $i <= $last; $i++) {
-            my $at = $address + 8 + 4 * $i;
-            my $t = section_at($at) or last;
-            my $b = word_at($t, $at) // last;
-            last if flagged($t, 'data', $at);
-            last if !defined $below{$rm} && !defined $constant{$rm} && $i > 0 &&
-              ($b & 0xff000000) != 0xea000000;
-            branch($at);
-          }
-        } elsif ($opcode == 13 && $class == 0 && !($w & 0xff0) && defined $loaded{$rm}) {
-          branch($loaded{$rm});    # mov pc, rM
-        }
-        return 1 if $ends;
-      }
-    } else {
-      %loaded = %constant = %below = ();
-    }
-    if ($writes >= 0) {
-      delete $loaded{$writes};
-      delete $constant{$writes};
-      delete $below{$writes};
-    }
-    if ($class == 1 && (($w >> 20) & 0x1f) == 0x1a && $always) {    # mov rD, #n
-      $constant{$rd} = immediate($w);
-    } elsif ($class == 1 && (($w >> 20) & 0x1f) == 0x15) {    # cmp rN, #n
-      $below{$rn} = immediate($w);
-    }
-    if ($after_link && $cond != 14 || $class == 4 && $load) {
-      %loaded = %constant = %below = ();
-    }
-    $address = $next;
+    $p->{steps}++;
+    my $ended = $thumb ? thumb_step($p, $s) : arm_step($p, $s);
+    return $ended if defined $ended;
   }
 }
-sub immediate {
-  my ($w) = @_;
-  my ($value, $rotate) = ($w & 0xff, (($w >> 8) & 15) * 2);
-  return $rotate ? (($value >> $rotate) | ($value << (32 - $rotate))) & 0xffffffff : $value;
+
+# One Thumb instruction: undef when the path goes on (to $p->{address}), 1
+# when it ends there.
+sub thumb_step {
+  my ($p, $s) = @_;
+  my $address = $p->{address};
+  $certain_thumb = 1 if $certain;
+  my $h = half_at($s, $address) // return 1;
+  my $second = half_at($s, $address + 2);
+  check($address, thumb_newer($h, $second));
+  my $i = { h => $h, second => $second, rd => $h & 7,
+    next => ($h >> 11) == 0x1d ? $address + 4 : $address + 2 };    # Thumb-2's 32 bits
+  return 1 if thumb_exit_call($p, $i);
+  for my $idiom (@thumb_idioms) {
+    my $went = $idiom->($p, $s, $i) // next;
+    return 1 if $went eq 'end';
+    last;
+  }
+  delete $p->{loaded}{ $i->{rd} } if $i->{rd} >= 0;
+  $p->{address} = $i->{next};
+  return undef;
+}
+# swi with r7 = 1 (exit) or 248 (exit_group), set by mov r7, #n with
+# nothing but mov r0-r6, #n after it.
+sub thumb_exit_call {
+  my ($p, $i) = @_;
+  my $h = $i->{h};
+  return 1 if ($h & 0xff00) == 0xdf00 && ($p->{call} == 1 || $p->{call} == 248);
+  if (($h & 0xff00) == 0x2700) {
+    $p->{call} = $h & 0xff;
+  } elsif (($h & 0xf800) != 0x2000) {
+    $p->{call} = -1;
+  }
+  return 0;
+}
+sub thumb_call {    # bl
+  my ($p, $s, $i) = @_;
+  my ($h, $second, $address) = ($i->{h}, $i->{second}, $p->{address});
+  return undef unless ($h >> 11) == 0x1e && defined $second && ($second >> 11) == 0x1f;
+  my $offset = (($h & 0x7ff) << 12) | (($second & 0x7ff) << 1);
+  $offset -= 1 << 23 if $offset & (1 << 22);
+  my $target = branch_target($s, $address, ($address + 4 + $offset) & 0xffffffff, $offset, 1);
+  branch_from($s, $target | 1) if defined $target;
+  flag('seen', $address + 2, 2);
+  flag('from_arm', $address + 2, 2) if $p->{from_arm};
+  return 'end' if calls_noreturn($s, $address, $target);
+  $p->{loaded} = {};
+  $i->{next} = $address + 4;
+  my $t = section_at($i->{next});
+  return 'end' if $t && kind_at($t, $i->{next}) eq 'd';
+  return 'on';
+}
+sub thumb_second_half_alone {    # bl's second half: to lr and an offset
+  my ($p, $s, $i) = @_;
+  return ($i->{h} >> 11) == 0x1f ? 'end' : undef;
+}
+sub thumb_branch {    # b
+  my ($p, $s, $i) = @_;
+  return undef unless ($i->{h} >> 11) == 0x1c;
+  my $offset = ($i->{h} & 0x7ff) << 1;
+  $offset -= 1 << 12 if $offset & (1 << 11);
+  branch_from($s, (($p->{address} + 4 + $offset) & 0xffffffff) | 1, $p->{from_arm});
+  return 'end';
+}
+sub thumb_conditional_branch {    # b<cond>
+  my ($p, $s, $i) = @_;
+  my $h = $i->{h};
+  return undef unless ($h >> 12) == 0xd && (($h >> 8) & 15) < 14;
+  my $offset = ($h & 0xff) << 1;
+  $offset -= 1 << 9 if $offset & (1 << 8);
+  branch_from($s, (($p->{address} + 4 + $offset) & 0xffffffff) | 1, $p->{from_arm});
+  return 'on';
+}
+sub thumb_pool_load {    # ldr rN, [pc, #n]
+  my ($p, $s, $i) = @_;
+  my $h = $i->{h};
+  return undef unless ($h >> 11) == 9;
+  my $target = (($p->{address} + 4) & ~3) + 4 * ($h & 0xff);
+  mark_data($target, 4);
+  my $t = section_at($target);
+  my $value = $t ? pool_value($t, $target) : undef;
+  my $rd = ($h >> 8) & 7;
+  if (defined $value) {
+    maybe($value);
+    $p->{loaded}{$rd} = $value;
+  } else {
+    delete $p->{loaded}{$rd};
+  }
+  $i->{rd} = -1;
+  return 'on';
+}
+sub thumb_bx {    # bx; bx pc goes on in ARM state, as ld's Thumb-to-ARM veneer does
+  my ($p, $s, $i) = @_;
+  my $h = $i->{h};
+  return undef unless ($h & 0xff00) == 0x4700;
+  my $rm = ($h >> 3) & 15;
+  branch(($p->{address} + 4) & ~3) if $rm == 15;
+  branch($p->{loaded}{$rm}) if defined $p->{loaded}{$rm};
+  return 'end';
+}
+sub thumb_pc_write {    # add pc, rM; mov pc, rM
+  my ($p, $s, $i) = @_;
+  my $h = $i->{h};
+  return undef unless ($h & 0xfd87) == 0x4487;
+  my $rm = ($h >> 3) & 15;
+  branch($p->{loaded}{$rm} | 1) if ($h & 0xff00) == 0x4600 && defined $p->{loaded}{$rm};
+  return 'end';
+}
+sub thumb_pop_pc {    # pop {..., pc}
+  my ($p, $s, $i) = @_;
+  return undef unless ($i->{h} & 0xff00) == 0xbd00;
+  check($p->{address}, 'pop {pc} back to ARM code') if $p->{from_arm};
+  return 'end';
+}
+sub thumb_adr {    # add rN, pc, #n
+  my ($p, $s, $i) = @_;
+  my $h = $i->{h};
+  return undef unless ($h & 0xf800) == 0xa000;
+  my $made = (($p->{address} + 4) & ~3) + 4 * ($h & 0xff);
+  maybe($made | 1);
+  $p->{loaded}{ ($h >> 8) & 7 } = $made | 1;
+  $i->{rd} = -1;
+  return 'on';
+}
+sub thumb_high_register_move {    # mov rD, rM with high registers
+  my ($p, $s, $i) = @_;
+  my $h = $i->{h};
+  return undef unless ($h & 0xff00) == 0x4600;
+  $i->{rd} = (($h >> 4) & 8) | ($h & 7);
+  return 'on';
+}
+sub thumb_arithmetic {    # shifts, add, sub, mov, cmp of low registers
+  my ($p, $s, $i) = @_;
+  my $h = $i->{h};
+  return ($h & 0xf800) == 0x4800 || ($h >> 13) == 0 ? 'on' : undef;
+}
+sub thumb_any_other {    # push, pop, ldm and stm forget what registers held
+  my ($p, $s, $i) = @_;
+  my $h = $i->{h};
+  $p->{loaded} = {} if ($h >> 12) == 0xb || ($h >> 12) == 0xc;
+  return 'on';
+}
+
+# One ARM instruction: undef when the path goes on, 1 when it ends there.
+sub arm_step {
+  my ($p, $s) = @_;
+  my $address = $p->{address};
+  my $w = word_at($s, $address) // return 1;
+  check($address, arm_newer($w));
+  my $cond = $w >> 28;
+  my $always = $cond == 14;
+  my $i = { w => $w, cond => $cond, always => $always,
+    ends => $always && !$p->{after_link}, class => ($w >> 25) & 7,
+    rn => ($w >> 16) & 15, rd => ($w >> 12) & 15, rm => $w & 15,
+    load => ($w >> 20) & 1, up => ($w >> 23) & 1, next => $address + 4,
+    linked => $p->{after_link} };
+  $p->{after_link} = $w == 0xe1a0e00f || ($w & 0xfffff000) == 0xe28fe000;
+  if (($w & 0xfffff000) == 0xe28fe000) {    # add lr, pc, #n: where the call returns
+    root(\$later, ($address + 8 + immediate($w)) & 0xffffffff, $certain);
+  }
+  $i->{writes} = $i->{rd};    # the register this instruction sets, as far as it matters
+  my $class = $i->{class};
+  my $went = $cond == 15 ? 'on'
+    : $class == 5 ? arm_branch($p, $s, $i)
+    : arm_exit_call($p, $s, $i) // arm_bx($p, $s, $i)
+    // ($class == 2 || ($class == 3 && !($w & 16)) ? arm_load_store($p, $s, $i)
+      : $class == 4 ? arm_load_store_multiple($p, $s, $i)
+      : $class == 6 ? arm_coprocessor_load($p, $s, $i)
+      : $class <= 1 ? arm_data_processing($p, $s, $i)
+      : forget_registers($p));
+  return 1 if $went eq 'end';
+  track_arm_registers($p, $i);
+  $p->{address} = $i->{next};
+  return undef;
+}
+sub forget_registers {
+  my ($p) = @_;
+  $p->{$_} = {} for qw(loaded constant below);
+  return 'on';
+}
+# What mov rD, #n put in a register and cmp rN, #n bounds it by, as long as
+# nothing else writes it.
+sub track_arm_registers {
+  my ($p, $i) = @_;
+  my ($w, $class) = ($i->{w}, $i->{class});
+  if ($i->{writes} >= 0) {
+    delete $p->{$_}{ $i->{writes} } for qw(loaded constant below);
+  }
+  if ($class == 1 && (($w >> 20) & 0x1f) == 0x1a && $i->{always}) {    # mov rD, #n
+    $p->{constant}{ $i->{rd} } = immediate($w);
+  } elsif ($class == 1 && (($w >> 20) & 0x1f) == 0x15) {    # cmp rN, #n
+    $p->{below}{ $i->{rn} } = immediate($w);
+  }
+  if ($p->{after_link} && $i->{cond} != 14 || $class == 4 && $i->{load}) {
+    forget_registers($p);
+  }
+}
+sub arm_branch {    # b, bl; a call of __libc_start_main hands it main (r0) and init (r3)
+  my ($p, $s, $i) = @_;
+  my ($w, $address) = ($i->{w}, $p->{address});
+  my $offset = $w & 0xffffff;
+  $offset -= 1 << 24 if $offset & 0x800000;
+  my $target = branch_target($s, $address, ($address + 8 + 4 * $offset) & 0xffffffff,
+    4 * $offset, 0);
+  branch_from($s, $target, ($w >> 24) & 1) if defined $target;
+  if (defined $target && $starts_main{$target} && ($w & (1 << 24))) {
+    defined $p->{loaded}{$_} && branch($p->{loaded}{$_}, 1) for 0, 3;
+  }
+  if ($w & (1 << 24)) {
+    return 'end' if calls_noreturn($s, $address, $target) && $i->{always};
+    my $t = section_at($i->{next});
+    return 'end' if $t && kind_at($t, $i->{next}) eq 'd';
+    root(\$later, $i->{next}, $certain);
+    return 'end';
+  }
+  return $i->{always} ? 'end' : 'on';
+}
+sub arm_exit_call {    # swi exit, exit_group
+  my ($p, $s, $i) = @_;
+  my $w = $i->{w};
+  return undef unless ($w & 0x0fffffff) == 0x0f900001 || ($w & 0x0fffffff) == 0x0f9000f8;
+  return $i->{always} ? 'end' : 'on';
+}
+sub arm_bx {    # bx rM: a call, or ld's veneer passing on the call that reached it
+  my ($p, $s, $i) = @_;
+  return undef unless ($i->{w} & 0x0ffffff0) == 0x012fff10;
+  my $target = $p->{loaded}{ $i->{rm} };
+  if (defined $target) {
+    branch($target, $i->{linked} || $p->{from_arm} && $p->{steps} == 2);
+    if ($i->{linked}) {    # a call: it returns after the bx
+      root(\$later, $i->{next}, $certain);
+      return 'end';
+    }
+  }
+  return $i->{ends} ? 'end' : 'on';
+}
+sub arm_load_store {    # ldr, str
+  my ($p, $s, $i) = @_;
+  $i->{writes} = $i->{load} ? $i->{rd} : -1;
+  arm_pool_load($p, $s, $i) if $i->{rn} == 15 && $i->{class} == 2;
+  if ($i->{load} && $i->{rd} == 15) {
+    arm_jump_table($p, $s, $i);
+    return 'end' if $i->{ends};
+  }
+  return 'on';
+}
+# ldr rN, [pc, #n]: the word it reads is data, and an address that may be
+# code (or, with the GOT's address added, as -fPIC code makes it).
+sub arm_pool_load {
+  my ($p, $s, $i) = @_;
+  my $target = ($p->{address} + 8 + ($i->{up} ? 1 : -1) * ($i->{w} & 0xfff)) & 0xffffffff;
+  mark_data($target, 4);
+  return unless $i->{load};
+  my $t = section_at($target & ~3) or return;
+  my $value = pool_value($t, $target & ~3) // return;
+  maybe($value);
+  maybe(($value + $got) & 0xffffffff) if defined $got;
+  $p->{loaded}{ $i->{rd} } = $value;
+  $i->{writes} = -1;
+}
+# ldr pc, [pc, rM, lsl #2], or [rN, rM, lsl #2] with rN's table address
+# just loaded or made: a table of where to go, of as many entries as a cmp
+# bounds rM by; without one, where its words lead may be code.
+sub arm_jump_table {
+  my ($p, $s, $i) = @_;
+  my ($w, $rm) = ($i->{w}, $i->{rm});
+  my $table = $i->{rn} == 15 ? $p->{address} + 8 : $p->{loaded}{ $i->{rn} };
+  return unless $i->{class} == 3 && defined $table && ($w & 0xff0) == 0x100;
+  my $bound = $i->{cond} == 9 ? 1 : $i->{cond} == 3 ? 0 : undef;    # ls, lo
+  my $entries = defined $p->{below}{$rm} && defined $bound ? $p->{below}{$rm} + $bound : undef;
+  my $sure = defined $entries;
+  $entries //= 1 << 20;
+  for (my $at = $table; $entries-- && (my $t = section_at($at)); $at += 4) {
+    my $value = word_at($t, $at) // last;
+    section_at($value & ~1) or last;
+    last if flagged($t, 'data', $at);
+    mark_data($at, 4);
+    $sure ? branch($value) : maybe($value);
+  }
+}
+sub arm_load_store_multiple {    # ldm, stm: ldm of pc returns
+  my ($p, $s, $i) = @_;
+  return 'end' if $i->{load} && ($i->{w} & 0x8000) && $i->{ends};
+  $i->{writes} = -1;
+  return 'on';
+}
+sub arm_coprocessor_load {    # ldc, stc: FPA's ldf reads pools too
+  my ($p, $s, $i) = @_;
+  my $w = $i->{w};
+  if ($i->{rn} == 15 && $i->{load}) {
+    my $bytes = (4, 8, 12, 12)[(($w >> 21) & 2) | (($w >> 15) & 1)];
+    mark_data($p->{address} + 8 + ($i->{up} ? 4 : -4) * ($w & 0xff), $bytes);
+  }
+  $i->{writes} = -1;
+  return 'on';
+}
+sub arm_data_processing {
+  my ($p, $s, $i) = @_;
+  my ($w, $class, $rn, $rd) = ($i->{w}, $i->{class}, $i->{rn}, $i->{rd});
+  my $opcode = ($w >> 21) & 15;
+  $i->{writes} = -1 if $opcode >= 8 && $opcode <= 11;    # tst, teq, cmp, cmn
+  if ($class == 0 && ($w & 0x90) == 0x90) {    # ldrh, ldrsb, mul, ...
+    if (($w & 0x60) && ($w & (1 << 22)) && $rn == 15) {
+      my $offset = (($w >> 4) & 0xf0) | ($w & 0xf);
+      mark_data($p->{address} + 8 + ($i->{up} ? 1 : -1) * $offset, 2);
+    }
+    forget_registers($p);
+  } elsif ($class == 1 && $rn == 15 && ($opcode == 4 || $opcode == 2) && $rd != 15) {
+    arm_adr($p, $i, $opcode);
+  } elsif ($rd == 15 && ($opcode < 8 || $opcode > 11)) {
+    if ($opcode == 4 && $rn == 15 && $class == 0 && ($w & 0xff0) == 0x100) {
+      arm_jump_into_what_follows($p, $i);
+    } elsif ($opcode == 13 && $class == 0 && !($w & 0xff0) && defined $p->{loaded}{ $i->{rm} }) {
+      branch($p->{loaded}{ $i->{rm} });    # mov pc, rM
+    }
+    return 'end' if $i->{ends};
+  }
+  return 'on';
+}
+sub arm_adr {    # add or sub rD, pc, #n: an address the code makes
+  my ($p, $i, $opcode) = @_;
+  my $made = ($p->{address} + 8 + ($opcode == 4 ? 1 : -1) * immediate($i->{w})) & 0xffffffff;
+  maybe($made);
+  $p->{loaded}{ $i->{rd} } = $made;
+  $i->{writes} = -1;
+}
+# add pc, pc, rM, lsl #2: a jump into the instructions that follow, the one
+# rM's constant picks, or as many as a cmp bounds rM by, or else a table of
+# branches.
+sub arm_jump_into_what_follows {
+  my ($p, $i) = @_;
+  my $rm = $i->{rm};
+  my ($first, $last) = (0, $p->{below}{$rm} // 1 << 20);
+  ($first, $last) = ($p->{constant}{$rm}, $p->{constant}{$rm}) if defined $p->{constant}{$rm};
+  for (my $n = $first; $n <= $last; $n++) {
+    my $at = $p->{address} + 8 + 4 * $n;
+    my $t = section_at($at) or last;
+    my $b = word_at($t, $at) // last;
+    last if flagged($t, 'data', $at);
+    last if !defined $p->{below}{$rm} && !defined $p->{constant}{$rm} && $n > 0 &&
+      ($b & 0xff000000) != 0xea000000;
+    branch($at);
+  }
 }
 
 # Every word of ARM code and halfword of Thumb code that the mapping
 # symbols mark; their branches and calls into code without mapping symbols
 # are certain paths there.
-for my $s (@code) {
-  next unless $s->{mapped};
-  my $section_kinds = substr($kinds, $s->{base}, $s->{size});
-  while ($section_kinds =~ /(a+|t+)/g) {
-    my ($from, $to) = ($-[0], $+[0]);
-    my $thumb = substr($section_kinds, $from, 1) eq 't';
-    if ($thumb) {
-      for (my $at = $from + ($from & 1); $at + 2 <= $to; $at += 2) {
-        my $address = $s->{addr} + $at;
-        my $h = half_at($s, $address);
-        my $second = $at + 4 <= $to ? half_at($s, $address + 2) : undef;
-        check($address, thumb_newer($h, $second));
-        if (($h >> 11) == 0x1e && defined $second && ($second >> 11) == 0x1f) {    # bl
-          my $offset = (($h & 0x7ff) << 12) | (($second & 0x7ff) << 1);
-          $offset -= 1 << 23 if $offset & (1 << 22);
-          my $target = branch_target($s, $address, ($address + 4 + $offset) & 0xffffffff, $offset, 1);
-          my $t = defined $target && section_at($target);
-          root(\$now, $target | 1, 1) if $t && !$t->{mapped};
-        }
-        # The second half of a pair (bl, blx, or a 32-bit Thumb-2
-        # instruction) was looked at with its first.
-        $at += 2 if ($h >> 11) == 0x1d || ($h >> 11) == 0x1e && defined $second && ($second >> 11) >= 0x1d;
-      }
-    } else {
-      for (my $at = ($from + 3) & ~3; $at + 4 <= $to; $at += 4) {
-        my $address = $s->{addr} + $at;
-        my $w = word_at($s, $address);
-        check($address, arm_newer($w));
-        next unless (($w >> 25) & 7) == 5 && ($w >> 28) != 15;    # b, bl
-        my $offset = $w & 0xffffff;
-        $offset -= 1 << 24 if $offset & 0x800000;
-        my $target = branch_target($s, $address, ($address + 8 + 4 * $offset) & 0xffffffff,
-          4 * $offset, 0);
-        my $t = defined $target && section_at($target);
-        root(\$now, $target, 1) if $t && !$t->{mapped};
+sub judge_marked_code {
+  for my $s (@code) {
+    next unless $s->{mapped};
+    my $section_kinds = substr($kinds, $s->{base}, $s->{size});
+    while ($section_kinds =~ /(a+|t+)/g) {
+      my ($from, $to) = ($-[0], $+[0]);
+      if (substr($section_kinds, $from, 1) eq 't') {
+        judge_marked_thumb($s, $from, $to);
+      } else {
+        judge_marked_arm($s, $from, $to);
       }
     }
   }
 }
+sub judge_marked_thumb {
+  my ($s, $from, $to) = @_;
+  for (my $at = $from + ($from & 1); $at + 2 <= $to; $at += 2) {
+    my $address = $s->{addr} + $at;
+    my $h = half_at($s, $address);
+    my $second = $at + 4 <= $to ? half_at($s, $address + 2) : undef;
+    check($address, thumb_newer($h, $second));
+    if (($h >> 11) == 0x1e && defined $second && ($second >> 11) == 0x1f) {    # bl
+      my $offset = (($h & 0x7ff) << 12) | (($second & 0x7ff) << 1);
+      $offset -= 1 << 23 if $offset & (1 << 22);
+      my $target = branch_target($s, $address, ($address + 4 + $offset) & 0xffffffff, $offset, 1);
+      my $t = defined $target && section_at($target);
+      root(\$now, $target | 1, 1) if $t && !$t->{mapped};
+    }
+    # The second half of a pair (bl, blx, or a 32-bit Thumb-2
+    # instruction) was looked at with its first.
+    $at += 2 if ($h >> 11) == 0x1d || ($h >> 11) == 0x1e && defined $second && ($second >> 11) >= 0x1d;
+  }
+}
+sub judge_marked_arm {
+  my ($s, $from, $to) = @_;
+  for (my $at = ($from + 3) & ~3; $at + 4 <= $to; $at += 4) {
+    my $address = $s->{addr} + $at;
+    my $w = word_at($s, $address);
+    check($address, arm_newer($w));
+    next unless (($w >> 25) & 7) == 5 && ($w >> 28) != 15;    # b, bl
+    my $offset = $w & 0xffffff;
+    $offset -= 1 << 24 if $offset & 0x800000;
+    my $target = branch_target($s, $address, ($address + 8 + 4 * $offset) & 0xffffffff,
+      4 * $offset, 0);
+    my $t = defined $target && section_at($target);
+    root(\$now, $target, 1) if $t && !$t->{mapped};
+  }
+}
 
 # Every certain path first, then what may be code.
-while (length $now || length $later) {
-  my ($address, $thumb, $sure, $from_arm) = take(length $now ? \$now : \$later);
-  $certain = $sure;
-  walk($address, $thumb, $from_arm);
-}
-while (length $now || length $tentative) {
-  my ($address, $thumb, $from_arm);
-  if (length $now) {
-    ($address, $thumb, undef, $from_arm) = take(\$now);
-  } else {
-    ($address, $thumb) = take(\$tentative);
-    my $s = section_at($address);
-    next unless $s && !flagged($s, 'seen', $address) && starts_code($address, $thumb);
-  }
-  $certain = 0;
-  @pending = ();
-  next unless walk($address, $thumb, $from_arm);
-  for my $finding (@pending) {
-    my ($name, $at) = @$finding;
-    $maybe{$name} //= [0, $at];
-    $maybe{$name}[0]++;
+sub follow_certain_paths {
+  start_progress();
+  while (length $now || length $later) {
+    my ($address, $thumb, $sure, $from_arm) = take(length $now ? \$now : \$later);
+    $certain = $sure;
+    walk($address, $thumb, $from_arm);
   }
 }
-$later = '';
-
-# How much of the code certain paths and the mapping symbols cover.
-my $total = 0;
-$total += $_->{size} for grep { !$_->{data} } @code;
-my $reached = ($kinds =~ tr/at//);
-$reached += $certain_bytes;
-
-my @how;
-sub sections { $_[0] == 1 ? '1 code section' : "$_[0] code sections" }
-push @how, 'its mapping symbols and what runs, in ' . sections($by_symbols) if $by_symbols;
-push @how, 'following its code from ' . ($relocatable ? 'its symbols' : 'the entry point') .
-  ', in ' . sections($followed) if $followed;
-push @how, sprintf('%d%% of its %d bytes of code marked as code or on certain paths',
-  $total ? 100 * $reached / $total : 0, $total);
-print join('; ', @how), "\n";
-for my $name (sort { $found{$b} <=> $found{$a} || $a cmp $b } keys %found) {
-  print "$name\t$found{$name}\n";
+sub follow_paths_that_may_be_code {
+  while (length $now || length $tentative) {
+    my ($address, $thumb, $from_arm);
+    if (length $now) {
+      ($address, $thumb, undef, $from_arm) = take(\$now);
+    } else {
+      ($address, $thumb) = take(\$tentative);
+      my $s = section_at($address);
+      next unless $s && !flagged($s, 'seen', $address) && starts_code($address, $thumb);
+    }
+    $certain = 0;
+    @pending = ();
+    next unless walk($address, $thumb, $from_arm);
+    for my $finding (@pending) {
+      my ($name, $at) = @$finding;
+      $maybe{$name} //= [0, $at];
+      $maybe{$name}[0]++;
+    }
+  }
+  $later = '';
 }
-for my $name (sort keys %maybe) {
-  printf "maybe\t%s\t%d\t0x%x\n", $name, @{ $maybe{$name} };
+
+# ---------------------------------------------------------------------------
+# 6. Judge: how much of the code certain paths and the mapping symbols
+# cover, and what they found.
+
+sub report {
+  my $total = 0;
+  $total += $_->{size} for grep { !$_->{data} } @code;
+  my $reached = ($kinds =~ tr/at//);
+  $reached += $certain_bytes;
+  my @how;
+  my $sections = sub { $_[0] == 1 ? '1 code section' : "$_[0] code sections" };
+  push @how, 'its mapping symbols and what runs, in ' . $sections->($by_symbols) if $by_symbols;
+  push @how, 'following its code from ' . ($relocatable ? 'its symbols' : 'the entry point') .
+    ', in ' . $sections->($followed) if $followed;
+  push @how, sprintf('%d%% of its %d bytes of code marked as code or on certain paths',
+    $total ? 100 * $reached / $total : 0, $total);
+  print join('; ', @how), "\n";
+  for my $name (sort { $found{$b} <=> $found{$a} || $a cmp $b } keys %found) {
+    print "$name\t$found{$name}\n";
+  }
+  for my $name (sort keys %maybe) {
+    printf "maybe\t%s\t%d\t0x%x\n", $name, @{ $maybe{$name} };
+  }
 }
