@@ -316,12 +316,17 @@ const Encoding thumbEncodings[] = {
     {"push.w", 0xe92d0110, true},
     {"ldrd (Thumb-2)", 0xe9d20100, true},
     {"b.w: its second half", 0xf000b800, true},
-    // Thumb-2 whose first half is one of bl's: each half is an ARMv4T
-    // instruction of its own (qemu takes the two for one and stops)
-    {"ldr.w", 0xf8d10004, true, true},
-    {"clz (Thumb-2)", 0xfab1f081, true, true},
-    {"mov.w", 0xf04f0001, true, true},
-    {"bl's first half alone", 0xf0002000, true, true},
+    // Thumb-2 whose first half reads as one of bl's: on the ARMv4T a first
+    // half not followed by a second, or a second not after a first, is no
+    // call, and the pair is Thumb-2 code
+    {"ldr.w", 0xf8d10004, true},
+    {"clz (Thumb-2)", 0xfab1f081, true},
+    {"mov.w", 0xf04f0001, true},
+    {"addw", 0xf2000000, true},
+    {"umull", 0xfba20103, true},
+    {"umlal", 0xfbe20103, true},
+    {"bl's first half alone", 0xf0002000, true},
+    {"bl's second half alone", 0xf80046c0, true},
     {"mov r0, r1 (high-register form)", 0x460846c0, false},
     {"add r0, r1 (high-register form)", 0x440846c0, false},
     {"cmp r0, r1 (high-register form)", 0x450846c0, false},

@@ -82,7 +82,7 @@ my (%found, %maybe, %counted, @pending);
 # The idioms a Thumb instruction may be, in the order they are tried (see
 # thumb_step): each returns undef when the instruction is not its own,
 # 'end' when the path ends there, 'on' when it goes on.
-my @thumb_idioms = (\&thumb_call, \&thumb_second_half_alone, \&thumb_branch,
+my @thumb_idioms = (\&thumb_call, \&thumb_branch,
   \&thumb_conditional_branch, \&thumb_pool_load, \&thumb_bx, \&thumb_pc_write,
   \&thumb_pop_pc, \&thumb_adr, \&thumb_high_register_move, \&thumb_arithmetic,
   \&thumb_any_other);
@@ -622,7 +622,7 @@ sub thumb_step {
   my $second = half_at($s, $address + 2);
   check($address, thumb_newer($h, $second));
   my $i = { h => $h, second => $second, rd => $h & 7,
-    next => ($h >> 11) == 0x1d ? $address + 4 : $address + 2 };    # Thumb-2's 32 bits
+    next => $address + (thumb_pair($h, $second) ? 4 : 2) };
   return 1 if thumb_exit_call($p, $i);
   for my $idiom (@thumb_idioms) {
     my $went = $idiom->($p, $s, $i) // next;
@@ -662,10 +662,6 @@ sub thumb_call {    # bl
   my $t = section_at($i->{next});
   return 'end' if $t && kind_at($t, $i->{next}) eq 'd';
   return 'on';
-}
-sub thumb_second_half_alone {    # bl's second half: to lr and an offset
-  my ($p, $s, $i) = @_;
-  return ($i->{h} >> 11) == 0x1f ? 'end' : undef;
 }
 sub thumb_branch {    # b
   my ($p, $s, $i) = @_;
@@ -989,7 +985,7 @@ sub judge_marked_thumb {
     }
     # The second half of a pair (bl, blx, or a 32-bit Thumb-2
     # instruction) was looked at with its first.
-    $at += 2 if ($h >> 11) == 0x1d || ($h >> 11) == 0x1e && defined $second && ($second >> 11) >= 0x1d;
+    $at += 2 if thumb_pair($h, $second);
   }
 }
 sub judge_marked_arm {

@@ -90,14 +90,26 @@ sub arm_newer {
 }
 
 # A Thumb halfword, and the one after it for a pair.
+# Whether Thumb halfwords H and NEXT are one instruction of 32 bits: bl,
+# blx, or Thumb-2's.
+sub thumb_pair {
+  my ($h, $next) = @_;
+  my $top5 = $h >> 11;
+  return $top5 == 0x1d || $top5 == 0x1f || $top5 == 0x1e && defined $next;
+}
+
 sub thumb_newer {
   my ($h, $next) = @_;
   my $top5 = $h >> 11;
-  # bl's halves are instructions of their own, each alone too; the first
-  # with blx's second is ARMv5's blx.
-  return defined $next && ($next >> 11) == 0x1d ? 'blx' : undef if $top5 == 0x1e;
-  return undef if $top5 == 0x1f;
-  return 'a 32-bit Thumb-2 instruction' if $top5 == 0x1d;
+  # bl's first half must be followed by its second (with blx's second it is
+  # ARMv5's blx), and a second half must follow a first: on the ARMv4T a
+  # half alone is no call, and the halfwords are a 32-bit Thumb-2
+  # instruction. (At a region's end nothing follows to tell.)
+  if ($top5 == 0x1e) {
+    return undef if !defined $next || ($next >> 11) == 0x1f;
+    return ($next >> 11) == 0x1d ? 'blx' : 'a 32-bit Thumb-2 instruction';
+  }
+  return 'a 32-bit Thumb-2 instruction' if $top5 == 0x1d || $top5 == 0x1f;
   # mov, add and cmp of two low registers in the high-register form, as
   # GCC writes them for ARMv6 and later: UNPREDICTABLE on the ARMv4T
   return 'mov, add or cmp of low registers in the high-register form'
