@@ -471,6 +471,16 @@ const Walk walks[] = {
      "code_walk.S",
      {"-DODD_SECTION"},
      {"-DODD_SECTION", "-DV4T_ONLY"}},
+    // What ld writes: over a Thumb call of an absent weak function, b.n and
+    // a halfword that never runs; a long branch from Thumb to ARM code.
+    {"WhatLdWritesOverACallOfAnAbsentWeakFunction",
+     "code_walk.S",
+     {"-DWEAK_CALL"},
+     {"-DWEAK_CALL", "-DV4T_ONLY"}},
+    {"LongBranchThroughLdsFarVeneer",
+     "code_walk.S",
+     {"-DFAR_VENEER"},
+     {"-DFAR_VENEER", "-DV4T_ONLY"}},
     {"ExecutedWordTheAssemblerMarksAsData",
      "one_instruction.S",
      {"-DAS_WORD", "-DWORD=0xe16f0f10"},
@@ -674,6 +684,51 @@ TEST_F(BuiltFixture, ObjectsWithoutMappingSymbolsAreWalkedFromTheirSymbols) {
                        folder_, kCheck}});
   EXPECT_EQ(inFolder.status, 1) << inFolder.err;
   EXPECT_NE(inFolder.err.find("clz (1)"), std::string::npos) << inFolder.err;
+}
+
+// An object the assembler made from a .S file names no source file, but
+// its mapping symbols start at its sections' starts and mark its code and
+// data: clz that a computed jump hides from a walk is refused, and a pool
+// word after a call that never returns is data. Stripped of its symbols
+// (and so of its relocations), nothing in an object is certain to run: the
+// check cannot decide.
+TEST_F(BuiltFixture, ObjectsFromTheAssemblerGoByTheirMappingSymbols) {
+  struct Row {
+    std::vector<std::string> defines;
+    int status;
+  };
+  for (const Row &row : std::vector<Row>{
+           {{"-DHIDDEN_BY_ADD_PC"}, 1},
+           {{"-DHIDDEN_BY_ADD_PC", "-DV4T_ONLY"}, 0},
+           {{"-DPOOL_AFTER_EXIT"}, 1},
+           {{"-DPOOL_AFTER_EXIT", "-DV4T_ONLY"}, 0},
+       }) {
+    const std::string name =
+        row.defines[0].substr(2) + (row.defines.size() > 1 ? "-v4t" : "-newer");
+    const std::string path = object("code_walk.S", name, row.defines);
+    Result check =
+        run({.frames = false, .command = {kCheck, "--code-only", path}});
+    EXPECT_EQ(check.status, row.status) << path << ": " << check.err;
+    // Linked and run, the newer one dies on an ARMv4T.
+    Verdict verdict = judge(build("code_walk.S", name, row.defines));
+    EXPECT_EQ(verdict.check.status, row.status) << verdict.check.err;
+    EXPECT_EQ(verdict.onArmv4t.status >= 128, row.status == 1)
+        << verdict.onArmv4t.summary();
+  }
+  const std::string object =
+      this->object("code_walk.S", "stripped", {"-DV4T_ONLY"});
+  ASSERT_EQ(
+      run({.frames = false, .command = {FIRSTTEST_ARM_STRIP, object}}).status,
+      0);
+  const std::string before = readFile(object);
+  Result check =
+      run({.frames = false,
+           .command = {kCheck, "--code-only", "--delete-if-rejected", object}});
+  EXPECT_EQ(check.status, 2) << check.err;
+  EXPECT_NE(check.err.find("none of its code is certain to run"),
+            std::string::npos)
+      << check.err;
+  EXPECT_EQ(readFile(object), before) << "the check changed " << object;
 }
 
 // The GP2X's ARM920T runs little-endian code: a big-endian ARM program is

@@ -2,7 +2,9 @@
 # The device check over programs, libraries and objects that the GP2X's own
 # toolchains made (a folder of them, with more/ beside): each runs on a
 # GP2X, so each must be accepted, as it is and stripped as programs ship;
-# an object (with --code-only) that has no code may say so.
+# an object (with --code-only) that has no code may say so, and one
+# stripped of its symbols may say it could not decide, since nothing in it
+# is certain to run.
 # Usage: genuine_programs_test.sh CHECK STRIP FOLDER WORK
 set -uo pipefail
 check=$1 strip=$2 folder=$3 work=$4
@@ -28,10 +30,15 @@ judge() {
     return
   }
   for each in "$file" "$copy"; do
-    if said=$("$check" "${options[@]}" "$each" 2>&1 | tr '\n' ' '; exit "${PIPESTATUS[0]}"); then
+    said=$("$check" "${options[@]}" "$each" 2>&1 | tr '\n' ' '; exit "${PIPESTATUS[0]}")
+    status=$?
+    if ((status == 0)); then
       echo "ok   $each"
+    elif ((status == 2)) && ((${#options[@]})) && [[ $each == "$copy" ]] &&
+      [[ $said == *"none of its code is certain to run"* ]]; then
+      echo "ok   $each (an object without symbols: could not decide)"
     else
-      echo "FAIL $each (status $?): $said"
+      echo "FAIL $each (status $status): $said"
     fi
   done
 }

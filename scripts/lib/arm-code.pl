@@ -55,7 +55,7 @@ my $relocatable;
 # Code sections (and segments no section covers), each {index, addr,
 # offset, size}, sorted by address; symbol tables, relocation sections and
 # data sections (index, called by start-up) by index.
-my (@code, @symtabs, @rels, @data, %code_at_index, $names);
+my (@code, @symtabs, @rels, @data, @dynamic, %code_at_index, $names);
 # Mapping symbols of each section, function addresses, functions that never
 # return, the GOT, the symbol tables, and whether a source file is named.
 my (%mapped, %noreturn, $got, %symtab, $functions, $named_file);
@@ -171,8 +171,10 @@ sub read_sections {
     }
     push @symtabs, $i if $type == 2 || $type == 11;
     push @rels, $i if $type == 9;
-    # Allocated data; .init_array and .fini_array hold what start-up calls.
-    push @data, [$i, $type == 14 || $type == 15] if ($flags & 6) == 2;
+    # Allocated data; .init_array, .fini_array and .preinit_array hold what
+    # start-up calls, as the dynamic section's DT_INIT and DT_FINI name it.
+    push @data, [$i, $type >= 14 && $type <= 16] if ($flags & 6) == 2;
+    push @dynamic, $i if $type == 6;
   }
 }
 
@@ -277,6 +279,10 @@ sub read_symbols {
       }
     }
   }
+  # An object stripped of its symbols (and so of its relocations) has no
+  # path that is certain to run.
+  undecided('it is an object without symbols, so none of its code is certain to run')
+    if $relocatable && !%symtab;
   # Without the symbol, the GOT is the section named .got.
   if (!defined $got) {
     for my $i (0 .. $shnum - 1) {
@@ -361,12 +367,15 @@ sub tell_code_by_mapping_symbols {
     $s->{base} = length $kinds;
     # Mapping symbols mark where each run of code or data starts, the first
     # at the section's start. A stripped object keeps only those its
-    # relocations name, which mark too little: it is followed instead.
+    # relocations name, which mark too little: it is followed instead. It
+    # names no source file; but nor does an object the assembler made from
+    # a .S file, whose mapping symbols start at its sections' starts.
     my $marks = delete $mapped{ $s->{index} } // '';    # (address, kind) records
     sort_records(\$marks, 5);
     my $count = length($marks) / 5;
     my $at = sub { unpack('V', substr($marks, 5 * $_[0], 4)) };
-    if ($count && $at->(0) <= $s->{addr} && ($named_file || !$relocatable)) {
+    if ($count && $at->(0) <= $s->{addr} &&
+      ($named_file || !$relocatable || $at->(0) == $s->{addr})) {
       my $section_kinds = 'd' x $size;
       for my $m (0 .. $count - 1) {
         my $from = $at->($m) - $s->{addr};
@@ -411,7 +420,7 @@ sub mark_data { my ($address, $bytes) = @_; flag('data', $address, $bytes); }
 # __libc_start_main.
 sub find_plt_entries {
   for my $s (grep { section_name($_->{index}) eq '.plt' } @code) {
-    for (my $address = $s->{addr}; $address + 16 <= $s->{addr} + $s->{size}; $address += 4) {
+    for (my $address = $s->{addr}; $address + 12 <= $s->{addr} + $s->{size}; $address += 4) {
       my $slot = plt_entry_slot($s, $address) // next;
       my $name = $slot_name{ $slot & 0xffffffff } // next;
       $noreturn{$address} = 1 if $never{$name};
@@ -424,12 +433,13 @@ sub find_plt_entries {
 # older ldr ip, [pc, #4]; add ip, pc, ip; ldr pc, [ip]; .word n.
 sub plt_entry_slot {
   my ($s, $address) = @_;
-  my @w = map { word_at($s, $address + 4 * $_) } 0 .. 3;
+  my @w = map { word_at($s, $address + 4 * $_) // 0 } 0 .. 3;    # the last entry may be 12 bytes
   if (($w[0] & 0xfffff000) == 0xe28fc000 && ($w[1] & 0xfffff000) == 0xe28cc000 &&
     ($w[2] & 0xfffff000) == 0xe5bcf000) {
     return $address + 8 + immediate($w[0]) + immediate($w[1]) + ($w[2] & 0xfff);
   }
-  if ($w[0] == 0xe59fc004 && $w[1] == 0xe08fc00c && $w[2] == 0xe59cf000) {
+  if ($w[0] == 0xe59fc004 && $w[1] == 0xe08fc00c && $w[2] == 0xe59cf000 &&
+    defined word_at($s, $address + 12)) {
     return $address + 12 + $w[3];
   }
   return undef;
@@ -467,6 +477,14 @@ sub find_roots {
     root(\$tentative, $s->{addr}, 0) if kind_at($s, $s->{addr}) eq '?';
   }
   root(\$now, $_, 1) for unpack('V*', $functions // '');
+  for my $index (@dynamic) {    # DT_INIT and DT_FINI, called from ARM code
+    my $s = header($index);
+    for (my $at = 0; $at + 8 <= $s->{size}; $at += 8) {
+      my ($tag, $value) = unpack('V V', substr($elf, $s->{offset} + $at, 8));
+      last if $tag == 0;
+      root(\$now, $value, 1, 1) if $tag == 12 || $tag == 13;
+    }
+  }
   # Pointers into the code held elsewhere in the program: those the C
   # library's start-up calls (from ARM code) are certain, the others may be
   # code.
@@ -848,10 +866,19 @@ sub arm_load_store {    # ldr, str
   $i->{writes} = $i->{load} ? $i->{rd} : -1;
   arm_pool_load($p, $s, $i) if $i->{rn} == 15 && $i->{class} == 2;
   if ($i->{load} && $i->{rd} == 15) {
+    arm_long_branch($p, $s, $i);
     arm_jump_table($p, $s, $i);
     return 'end' if $i->{ends};
   }
   return 'on';
+}
+# ldr pc, [pc, #-4] and the address after it: a long branch, as ld's far
+# veneers make it (after bx pc from Thumb code), passing on a call.
+sub arm_long_branch {
+  my ($p, $s, $i) = @_;
+  return unless $i->{w} == 0xe51ff004;
+  my $value = pool_value($s, $p->{address} + 4) // return;
+  branch($value, $p->{from_arm} && $p->{steps} == 1);
 }
 # ldr rN, [pc, #n]: the word it reads is data, and an address that may be
 # code (or, with the GOT's address added, as -fPIC code makes it).
@@ -984,9 +1011,16 @@ sub judge_marked_thumb {
       root(\$now, $target | 1, 1) if $t && !$t->{mapped};
     }
     # The second half of a pair (bl, blx, or a 32-bit Thumb-2
-    # instruction) was looked at with its first.
-    $at += 2 if thumb_pair($h, $second);
+    # instruction) was looked at with its first; what ld leaves of a call of
+    # an absent weak function never runs.
+    $at += 2 if thumb_pair($h, $second) || skipped_weak_call($h, $second);
   }
+}
+# ld writes a Thumb call of an absent weak function over with b.n to the
+# instruction after it, leaving Thumb-2's nop (0xbf00), which never runs.
+sub skipped_weak_call {
+  my ($h, $second) = @_;
+  return $h == 0xe000 && defined $second && $second == 0xbf00;
 }
 sub judge_marked_arm {
   my ($s, $from, $to) = @_;
