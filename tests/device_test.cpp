@@ -471,6 +471,16 @@ const Walk walks[] = {
      "code_walk.S",
      {"-DODD_SECTION"},
      {"-DODD_SECTION", "-DV4T_ONLY"}},
+    // Calls of functions that end in the exit system call, words after them
+    // that never run: whether a function returns is a fact of its code.
+    {"PoolWordAfterACallThatNeverReturns",
+     "code_walk.S",
+     {"-DPOOL_AFTER_EXIT"},
+     {"-DPOOL_AFTER_EXIT", "-DV4T_ONLY"}},
+    {"ThumbCallThatNeverReturns",
+     "code_walk.S",
+     {"-DTHUMB_NORETURN"},
+     {"-DTHUMB_NORETURN", "-DV4T_ONLY"}},
     // What ld writes: over a Thumb call of an absent weak function, b.n and
     // a halfword that never runs; a long branch from Thumb to ARM code.
     {"WhatLdWritesOverACallOfAnAbsentWeakFunction",

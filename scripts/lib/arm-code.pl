@@ -58,7 +58,7 @@ my $relocatable;
 my (@code, @symtabs, @rels, @data, @dynamic, %code_at_index, $names);
 # Mapping symbols of each section, function addresses, functions that never
 # return, the GOT, the symbol tables, and whether a source file is named.
-my (%mapped, %noreturn, $got, %symtab, $functions, $named_file);
+my (%mapped, %noreturn, %never_returns, $got, %symtab, $functions, %function_at, $named_file);
 my %never = map { $_ => 1 } qw(exit _exit _Exit abort __assert_fail
   __stack_chk_fail __libc_fatal __chk_fail longjmp siglongjmp _longjmp
   __longjmp __cxa_throw __cxa_rethrow _Unwind_Resume pthread_exit __fortify_fail);
@@ -279,6 +279,7 @@ sub read_symbols {
       }
     }
   }
+  %function_at = map { ($_ & ~1) => 1 } unpack('V*', $functions // '');
   # An object stripped of its symbols (and so of its relocations) has no
   # path that is certain to run.
   undecided('it is an object without symbols, so none of its code is certain to run')
@@ -570,6 +571,109 @@ sub calls_noreturn {
   return $never{ $r->[1][0] } if $r && !defined symbol_address($r->[1]);
   return defined $target && $noreturn{$target};
 }
+# Whether a call from section S of TARGET, in Thumb state or not, is of a
+# function that never returns by its code, where the target is known.
+sub inferred_noreturn {
+  my ($s, $target, $thumb) = @_;
+  return 0 unless defined $target;
+  return 0 unless targets_known($s) || $function_at{ $target & ~1 };
+  return never_returns($thumb ? $target | 1 : $target);
+}
+# Whether the function at VALUE (odd for Thumb code) never returns, from its
+# code: its first straight run of instructions, up to 64 of them, leads to
+# an exit system call, or to a call or a jump of a function that never
+# returns (through ld's Thumb stub, bx pc, too). A return, a conditional or
+# computed jump, or data on the way counts as returning.
+sub never_returns {
+  my ($value, $depth) = @_;
+  $depth //= 0;
+  my $address = $value & ~1;
+  return 1 if $noreturn{$address};
+  return $never_returns{$value} if exists $never_returns{$value};
+  return 0 if $depth > 8;
+  $never_returns{$value} = 0;    # while it is looked at: a call of itself returns
+  return $never_returns{$value} =
+    $value & 1 ? thumb_never_returns($address, $depth) : arm_never_returns($address, $depth);
+}
+sub thumb_never_returns {
+  my ($address, $depth) = @_;
+  my $call = -1;    # the system call r7 was set to
+  for (1 .. 64) {
+    my $s = section_at($address) or return 0;
+    return 0 if kind_at($s, $address) eq 'd' || flagged($s, 'data', $address);
+    my $h = half_at($s, $address) // return 0;
+    my $second = half_at($s, $address + 2);
+    return 1 if ($h & 0xff00) == 0xdf00 && ($call == 1 || $call == 248);
+    if (($h & 0xff00) == 0x2700) {
+      $call = $h & 0xff;
+    } elsif (($h & 0xf800) != 0x2000) {
+      $call = -1;
+    }
+    if (($h >> 11) == 0x1e && defined $second && ($second >> 11) == 0x1f) {    # bl
+      my $target = thumb_call_target($s, $address, $h, $second);
+      return 1 if calls_noreturn($s, $address, $target) ||
+        defined $target && never_returns($target | 1, $depth + 1);
+      $address += 4;
+      next;
+    }
+    if (($h >> 11) == 0x1c) {    # b
+      my $offset = ($h & 0x7ff) << 1;
+      $offset -= 1 << 12 if $offset & (1 << 11);
+      return never_returns((($address + 4 + $offset) & 0xffffffff) | 1, $depth + 1);
+    }
+    return never_returns(($address + 4) & ~3, $depth + 1) if $h == 0x4778;    # bx pc
+    return 0 if ($h >> 12) == 0xd || ($h & 0xff00) == 0x4700 || ($h & 0xff00) == 0xbd00 ||
+      ($h & 0xfd87) == 0x4487 || thumb_pair($h, $second);
+    $address += 2;
+  }
+  return 0;
+}
+sub arm_never_returns {
+  my ($address, $depth) = @_;
+  for (1 .. 64) {
+    my $s = section_at($address) or return 0;
+    return 0 if kind_at($s, $address) eq 'd' || flagged($s, 'data', $address);
+    my $w = word_at($s, $address) // return 0;
+    my ($cond, $class) = ($w >> 28, ($w >> 25) & 7);
+    return 0 if $cond == 15;
+    if ($class == 5) {    # b, bl
+      return 0 if $cond != 14;
+      my $offset = $w & 0xffffff;
+      $offset -= 1 << 24 if $offset & 0x800000;
+      my $target = branch_target($s, $address, ($address + 8 + 4 * $offset) & 0xffffffff,
+        4 * $offset, 0);
+      my $never = calls_noreturn($s, $address, $target) ||
+        defined $target && never_returns($target, $depth + 1);
+      return $never if !($w & (1 << 24)) || $never;
+    } elsif ($cond == 14 && (($w & 0x0fffffff) == 0x0f900001 || ($w & 0x0fffffff) == 0x0f9000f8)) {
+      return 1;    # swi exit, exit_group
+    } elsif (arm_writes_pc($w)) {
+      return 0;
+    }
+    $address += 4;
+  }
+  return 0;
+}
+# Whether an ARM instruction other than a branch writes pc: bx, ldm or ldr
+# of pc, an operation into pc.
+sub arm_writes_pc {
+  my ($w) = @_;
+  my $class = ($w >> 25) & 7;
+  return 1 if ($w & 0x0ffffff0) == 0x012fff10;
+  return 1 if $class == 4 && ($w & (1 << 20)) && ($w & 0x8000);
+  return 1 if ($class == 2 || $class == 3 && !($w & 16)) && ($w & (1 << 20)) && (($w >> 12) & 15) == 15;
+  my $opcode = ($w >> 21) & 15;
+  return $class <= 1 && (($w >> 12) & 15) == 15 && ($opcode < 8 || $opcode > 11) &&
+    !($class == 0 && ($w & 0x90) == 0x90);
+}
+# Where a Thumb bl at ADDRESS goes.
+sub thumb_call_target {
+  my ($s, $address, $h, $second) = @_;
+  my $offset = (($h & 0x7ff) << 12) | (($second & 0x7ff) << 1);
+  $offset -= 1 << 23 if $offset & (1 << 22);
+  return branch_target($s, $address, ($address + 4 + $offset) & 0xffffffff, $offset, 1);
+}
+
 # The value of a literal pool's word: in an object, through its relocation.
 sub pool_value {
   my ($t, $at) = @_;
@@ -668,13 +772,11 @@ sub thumb_call {    # bl
   my ($p, $s, $i) = @_;
   my ($h, $second, $address) = ($i->{h}, $i->{second}, $p->{address});
   return undef unless ($h >> 11) == 0x1e && defined $second && ($second >> 11) == 0x1f;
-  my $offset = (($h & 0x7ff) << 12) | (($second & 0x7ff) << 1);
-  $offset -= 1 << 23 if $offset & (1 << 22);
-  my $target = branch_target($s, $address, ($address + 4 + $offset) & 0xffffffff, $offset, 1);
+  my $target = thumb_call_target($s, $address, $h, $second);
   branch_from($s, $target | 1) if defined $target;
   flag('seen', $address + 2, 2);
   flag('from_arm', $address + 2, 2) if $p->{from_arm};
-  return 'end' if calls_noreturn($s, $address, $target);
+  return 'end' if calls_noreturn($s, $address, $target) || inferred_noreturn($s, $target, 1);
   $p->{loaded} = {};
   $i->{next} = $address + 4;
   my $t = section_at($i->{next});
@@ -834,7 +936,8 @@ sub arm_branch {    # b, bl; a call of __libc_start_main hands it main (r0) and 
     defined $p->{loaded}{$_} && branch($p->{loaded}{$_}, 1) for 0, 3;
   }
   if ($w & (1 << 24)) {
-    return 'end' if calls_noreturn($s, $address, $target) && $i->{always};
+    return 'end' if $i->{always} &&
+      (calls_noreturn($s, $address, $target) || inferred_noreturn($s, $target, 0));
     my $t = section_at($i->{next});
     return 'end' if $t && kind_at($t, $i->{next}) eq 'd';
     root(\$later, $i->{next}, $certain);
