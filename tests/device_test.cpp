@@ -481,6 +481,11 @@ const Walk walks[] = {
      "code_walk.S",
      {"-DTHUMB_NORETURN"},
      {"-DTHUMB_NORETURN", "-DV4T_ONLY"}},
+    // A Thumb switch through GCC's helper, its table after the call.
+    {"ThumbSwitchThroughGccsHelper",
+     "code_walk.S",
+     {"-DTHUMB_SWITCH"},
+     {"-DTHUMB_SWITCH", "-DV4T_ONLY"}},
     // What ld writes: over a Thumb call of an absent weak function, b.n and
     // a halfword that never runs; a long branch from Thumb to ARM code.
     {"WhatLdWritesOverACallOfAnAbsentWeakFunction",

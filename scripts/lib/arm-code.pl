@@ -86,6 +86,14 @@ my @thumb_idioms = (\&thumb_call, \&thumb_branch,
   \&thumb_conditional_branch, \&thumb_pool_load, \&thumb_bx, \&thumb_pc_write,
   \&thumb_pop_pc, \&thumb_adr, \&thumb_high_register_move, \&thumb_arithmetic,
   \&thumb_any_other);
+# GCC's Thumb switch helpers (libgcc's __gnu_thumb1_case_*), by their code,
+# since a stripped program has no names (see thumb_switch_helper).
+my %switch_helpers = (
+  sqi => [0xb402, 0x4671, 0x0849, 0x0049, 0x5609, 0x0049, 0x448e, 0xbc02, 0x4770],
+  uqi => [0xb402, 0x4671, 0x0849, 0x0049, 0x5c09, 0x0049, 0x448e, 0xbc02, 0x4770],
+  shi => [0xb403, 0x4671, 0x0849, 0x0040, 0x0049, 0x5e09, 0x0049, 0x448e, 0xbc03, 0x4770],
+  uhi => [0xb403, 0x4671, 0x0849, 0x0040, 0x0049, 0x5a09, 0x0049, 0x448e, 0xbc03, 0x4770],
+  si => [0xb403, 0x4671, 0x3102, 0x0889, 0x0080, 0x0089, 0x5808, 0x1840, 0x4686, 0xbc03, 0x46f7]);
 # For a line now and then on a large file, so that a long check shows it
 # works: its bytes of code, and those the walks have passed over.
 my ($code_bytes, $large, $walked, $shown);
@@ -576,8 +584,14 @@ sub calls_noreturn {
 sub inferred_noreturn {
   my ($s, $target, $thumb) = @_;
   return 0 unless defined $target;
-  return 0 unless targets_known($s) || $function_at{ $target & ~1 };
+  return 0 unless target_certain($s, $target);
   return never_returns($thumb ? $target | 1 : $target);
+}
+# Whether a branch from section S to TARGET is known to go there: its
+# relocation or its encoding says so, or a function symbol stands there.
+sub target_certain {
+  my ($s, $target) = @_;
+  return targets_known($s) || $function_at{ $target & ~1 };
 }
 # Whether the function at VALUE (odd for Thumb code) never returns, from its
 # code: its first straight run of instructions, up to 64 of them, leads to
@@ -746,6 +760,7 @@ sub thumb_step {
   my $i = { h => $h, second => $second, rd => $h & 7,
     next => $address + (thumb_pair($h, $second) ? 4 : 2) };
   return 1 if thumb_exit_call($p, $i);
+  thumb_switch_bound($p, $i);
   for my $idiom (@thumb_idioms) {
     my $went = $idiom->($p, $s, $i) // next;
     return 1 if $went eq 'end';
@@ -768,11 +783,66 @@ sub thumb_exit_call {
   }
   return 0;
 }
+# How many entries a switch's table has, as GCC bounds its index: cmp r0,
+# #n, then bhi (n + 1 entries) or bcs (n) to the default, then the call of
+# the switch helper.
+sub thumb_switch_bound {
+  my ($p, $i) = @_;
+  my $h = $i->{h};
+  my ($cmp, $entries) = delete @$p{qw(cmp_r0 switch_entries)};
+  $i->{switch_entries} = $entries;
+  if (($h & 0xff00) == 0x2800) {
+    $p->{cmp_r0} = $h & 0xff;
+  } elsif (defined $cmp && ($h >> 12) == 0xd) {
+    my $cond = ($h >> 8) & 15;
+    $p->{switch_entries} = $cond == 8 ? $cmp + 1 : $cond == 2 ? $cmp : undef;
+  }
+}
+# Which of GCC's Thumb switch helpers the code at TARGET is, if one: each
+# takes r0 as an index into the table that follows the call, of signed or
+# unsigned bytes or halfwords (twice the offset from the table) or words
+# (the offset from the table, word-aligned).
+sub thumb_switch_helper {
+  my ($target) = @_;
+  my $s = section_at($target) or return undef;
+  HELPER: for my $kind (sort keys %switch_helpers) {
+    my $code = $switch_helpers{$kind};
+    for my $n (0 .. $#$code) {
+      next HELPER unless (half_at($s, $target + 2 * $n) // -1) == $code->[$n];
+    }
+    return $kind;
+  }
+  return undef;
+}
+# The table after a call of a switch helper: data, and where its entries
+# lead, certain paths where a cmp bounds it. Without a bound the path ends,
+# its cases unknown.
+sub thumb_switch_table {
+  my ($s, $at, $kind, $entries) = @_;
+  return unless defined $entries;
+  my ($size, $signed) = ($kind =~ /qi/ ? 1 : $kind =~ /hi/ ? 2 : 4, $kind =~ /^s/);
+  my $base = $size == 4 ? ($at + 3) & ~3 : $at;
+  for my $n (0 .. $entries - 1) {
+    my $entry = $base + $size * $n;
+    my $t = section_at($entry) or return;
+    return if $entry + $size > $t->{addr} + $t->{size};
+    my $value = unpack(('C', 'v', undef, 'V')[$size - 1], substr($elf, $t->{offset} + $entry - $t->{addr}, $size));
+    $value -= 1 << (8 * $size) if ($signed || $size == 4) && $value >= 1 << (8 * $size - 1);
+    mark_data($entry, $size);
+    branch((($base + ($size == 4 ? $value : 2 * $value)) & 0xffffffff) | 1);
+  }
+}
 sub thumb_call {    # bl
   my ($p, $s, $i) = @_;
   my ($h, $second, $address) = ($i->{h}, $i->{second}, $p->{address});
   return undef unless ($h >> 11) == 0x1e && defined $second && ($second >> 11) == 0x1f;
   my $target = thumb_call_target($s, $address, $h, $second);
+  if (defined $target && target_certain($s, $target) && (my $kind = thumb_switch_helper($target))) {
+    branch_from($s, $target | 1);
+    flag('seen', $address + 2, 2);
+    thumb_switch_table($s, $address + 4, $kind, $i->{switch_entries});
+    return 'end';
+  }
   branch_from($s, $target | 1) if defined $target;
   flag('seen', $address + 2, 2);
   flag('from_arm', $address + 2, 2) if $p->{from_arm};
