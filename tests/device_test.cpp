@@ -471,6 +471,12 @@ const Walk walks[] = {
      "code_walk.S",
      {"-DODD_SECTION"},
      {"-DODD_SECTION", "-DV4T_ONLY"}},
+    // ARM code called from Thumb code through ld's veneer, returning by
+    // pop {pc} as ARMv5 does, which leaves the ARMv4T in ARM state.
+    {"ArmCalledFromThumbReturningByPopPc",
+     "code_walk.S",
+     {"-DARM_POP_TO_THUMB"},
+     {"-DARM_POP_TO_THUMB", "-DV4T_ONLY"}},
     // Calls of functions that end in the exit system call, words after them
     // that never run: whether a function returns is a fact of its code.
     {"PoolWordAfterACallThatNeverReturns",

@@ -68,7 +68,7 @@ my (%relocations, %slot_name);
 # for all code sections one after another (each from its base, which is
 # even); and a bit for each halfword the walks ran, PC-relative loads read
 # and walks from ARM code into Thumb code ran.
-my ($kinds, %bits) = ('', seen => '', data => '', from_arm => '');
+my ($kinds, %bits) = ('', seen => '', data => '', from_arm => '', from_thumb => '');
 my ($by_symbols, $followed) = (0, 0);
 # PLT entries that call __libc_start_main.
 my %starts_main;
@@ -454,28 +454,37 @@ sub plt_entry_slot {
   return undef;
 }
 
-# A root: its address, and a byte with a bit each for Thumb, certain and
-# called from ARM code. Thumb code that ARM code calls must return by bx:
-# the ARMv4T's pop {pc} stays in Thumb state. An ARM root called from ARM
-# code matters for ld's ARM-to-Thumb veneer (ldr ip, [pc]; bx ip), which
-# passes such a call on.
-sub take {    # address, thumb, certain, called from ARM code
+# A root: its address, and a byte with a bit each for Thumb, certain,
+# called from ARM code and called from Thumb code. Thumb code that ARM code
+# calls must return by bx: the ARMv4T's pop {pc} stays in Thumb state; and
+# so must ARM code that Thumb code calls (through ld's veneer, bx pc), whose
+# pop {pc} stays in ARM state. An ARM root called from ARM code matters for
+# ld's ARM-to-Thumb veneer (ldr ip, [pc]; bx ip), which passes such a call
+# on.
+sub take {    # address, thumb, certain, called from ARM code, from Thumb code
   my ($list) = @_;
   my ($address, $bits) = unpack('V C', substr($$list, -5, 5, ''));
-  return ($address, ($bits >> 2) & 1, ($bits >> 1) & 1, $bits & 1);
+  return ($address, ($bits >> 2) & 1, ($bits >> 1) & 1, $bits & 1, ($bits >> 3) & 1);
+}
+# Which walks of an address are walks of their own: from ARM code into
+# Thumb code, from Thumb code into ARM code, or any.
+sub walked_as {
+  my ($thumb, $from_arm, $from_thumb) = @_;
+  return $thumb && $from_arm ? 'from_arm' : !$thumb && $from_thumb ? 'from_thumb' : 'seen';
 }
 sub root {
-  my ($list, $value, $sure, $from_arm) = @_;
+  my ($list, $value, $sure, $from_arm, $from_thumb) = @_;
   my $thumb = $value & 1;
   my $address = $value & ~1;
   return if !$thumb && ($address & 3);
   my $s = section_at($address) or return;
   return if !$sure && ($s->{mapped} || $s->{hidden} || kind_at($s, $address) eq 'd');
-  return if flagged($s, $thumb && $from_arm ? 'from_arm' : 'seen', $address);    # walked
-  $$list .= pack('V C', $address, $thumb * 4 + ($sure ? 2 : 0) + ($from_arm ? 1 : 0));
+  return if flagged($s, walked_as($thumb, $from_arm, $from_thumb), $address);    # walked
+  $$list .= pack('V C', $address,
+    ($from_thumb ? 8 : 0) + $thumb * 4 + ($sure ? 2 : 0) + ($from_arm ? 1 : 0));
 }
 # Paths found while walking are as certain as the path they leave from.
-sub branch { root(\$now, $_[0], $certain, $_[1]); }
+sub branch { root(\$now, $_[0], $certain, $_[1], $_[2]); }
 sub maybe { root(\$tentative, $_[0], 0); }
 
 sub find_roots {
@@ -563,8 +572,8 @@ sub targets_known {
   return !$relocatable || exists $relocations{ $s->{index} };
 }
 sub branch_from {
-  my ($s, $value, $from_arm) = @_;
-  targets_known($s) ? branch($value, $from_arm) : maybe($value);
+  my ($s, $value, $from_arm, $from_thumb) = @_;
+  targets_known($s) ? branch($value, $from_arm, $from_thumb) : maybe($value);
 }
 sub branch_target {
   my ($s, $address, $encoded, $addend, $thumb) = @_;
@@ -724,19 +733,22 @@ sub progress {
 # a call is being made (mov lr, pc or add lr, pc just ran), and in Thumb
 # code the system call r7 was just set to.
 sub walk {
-  my ($address, $thumb, $from_arm) = @_;
-  my $p = { address => $address, thumb => $thumb, from_arm => $from_arm, steps => 0,
-    after_link => 0, loaded => {}, constant => {}, below => {}, call => -1 };
+  my ($address, $thumb, $from_arm, $from_thumb) = @_;
+  my $p = { address => $address, thumb => $thumb, from_arm => $from_arm,
+    from_thumb => $from_thumb, steps => 0, after_link => 0, loaded => {}, constant => {},
+    below => {}, call => -1 };
+  my $own = walked_as($thumb, $from_arm, $from_thumb);
   while (1) {
     my $s = section_at($p->{address}) or return 1;
     $address = $p->{address};
     return 0 if flagged($s, 'data', $address);
-    # A path from ARM code goes on through Thumb code other paths ran.
+    # A path from ARM code goes on through Thumb code other paths ran, and
+    # one from Thumb code through ARM code.
     my $ran = flagged($s, 'seen', $address);
-    return 1 if $thumb && $from_arm ? flagged($s, 'from_arm', $address) : $ran;
+    return 1 if $own eq 'seen' ? $ran : flagged($s, $own, $address);
     return 1 if !$certain && ($s->{mapped} || $s->{hidden});
     my $bytes = $thumb ? 2 : 4;
-    flag('from_arm', $address, $bytes) if $thumb && $from_arm;
+    flag($own, $address, $bytes) if $own ne 'seen';
     unless ($ran) {
       flag('seen', $address, $bytes);
       progress($bytes);
@@ -893,7 +905,7 @@ sub thumb_bx {    # bx; bx pc goes on in ARM state, as ld's Thumb-to-ARM veneer 
   my $h = $i->{h};
   return undef unless ($h & 0xff00) == 0x4700;
   my $rm = ($h >> 3) & 15;
-  branch(($p->{address} + 4) & ~3) if $rm == 15;
+  branch(($p->{address} + 4) & ~3, 0, 1) if $rm == 15;
   branch($p->{loaded}{$rm}) if defined $p->{loaded}{$rm};
   return 'end';
 }
@@ -1001,8 +1013,9 @@ sub arm_branch {    # b, bl; a call of __libc_start_main hands it main (r0) and 
   $offset -= 1 << 24 if $offset & 0x800000;
   my $target = branch_target($s, $address, ($address + 8 + 4 * $offset) & 0xffffffff,
     4 * $offset, 0);
-  branch_from($s, $target, ($w >> 24) & 1) if defined $target;
-  if (defined $target && $starts_main{$target} && ($w & (1 << 24))) {
+  my $call = ($w >> 24) & 1;
+  branch_from($s, $target, $call, !$call && $p->{from_thumb}) if defined $target;
+  if (defined $target && $starts_main{$target} && $call) {
     defined $p->{loaded}{$_} && branch($p->{loaded}{$_}, 1) for 0, 3;
   }
   if ($w & (1 << 24)) {
@@ -1039,11 +1052,19 @@ sub arm_load_store {    # ldr, str
   $i->{writes} = $i->{load} ? $i->{rd} : -1;
   arm_pool_load($p, $s, $i) if $i->{rn} == 15 && $i->{class} == 2;
   if ($i->{load} && $i->{rd} == 15) {
+    arm_return_to_thumb($p, $i) if $i->{rn} == 13;
     arm_long_branch($p, $s, $i);
     arm_jump_table($p, $s, $i);
     return 'end' if $i->{ends};
   }
   return 'on';
+}
+# ARM code called from Thumb code that returns by loading pc (pop {pc}, as
+# ARMv5's interworking has it): on the ARMv4T it stays in ARM state, and
+# runs its Thumb caller as ARM code.
+sub arm_return_to_thumb {
+  my ($p, $i) = @_;
+  check($p->{address}, 'pop {pc} back to Thumb code') if $p->{from_thumb};
 }
 # ldr pc, [pc, #-4] and the address after it: a long branch, as ld's far
 # veneers make it (after bx pc from Thumb code), passing on a call.
@@ -1051,7 +1072,7 @@ sub arm_long_branch {
   my ($p, $s, $i) = @_;
   return unless $i->{w} == 0xe51ff004;
   my $value = pool_value($s, $p->{address} + 4) // return;
-  branch($value, $p->{from_arm} && $p->{steps} == 1);
+  branch($value, $p->{from_arm} && $p->{steps} == 1, $p->{from_thumb});
 }
 # ldr rN, [pc, #n]: the word it reads is data, and an address that may be
 # code (or, with the GOT's address added, as -fPIC code makes it).
@@ -1089,6 +1110,7 @@ sub arm_jump_table {
 }
 sub arm_load_store_multiple {    # ldm, stm: ldm of pc returns
   my ($p, $s, $i) = @_;
+  arm_return_to_thumb($p, $i) if $i->{load} && ($i->{w} & 0x8000);
   return 'end' if $i->{load} && ($i->{w} & 0x8000) && $i->{ends};
   $i->{writes} = -1;
   return 'on';
@@ -1215,16 +1237,16 @@ sub judge_marked_arm {
 sub follow_certain_paths {
   start_progress();
   while (length $now || length $later) {
-    my ($address, $thumb, $sure, $from_arm) = take(length $now ? \$now : \$later);
+    my ($address, $thumb, $sure, $from_arm, $from_thumb) = take(length $now ? \$now : \$later);
     $certain = $sure;
-    walk($address, $thumb, $from_arm);
+    walk($address, $thumb, $from_arm, $from_thumb);
   }
 }
 sub follow_paths_that_may_be_code {
   while (length $now || length $tentative) {
-    my ($address, $thumb, $from_arm);
+    my ($address, $thumb, $from_arm, $from_thumb);
     if (length $now) {
-      ($address, $thumb, undef, $from_arm) = take(\$now);
+      ($address, $thumb, undef, $from_arm, $from_thumb) = take(\$now);
     } else {
       ($address, $thumb) = take(\$tentative);
       my $s = section_at($address);
@@ -1232,7 +1254,7 @@ sub follow_paths_that_may_be_code {
     }
     $certain = 0;
     @pending = ();
-    next unless walk($address, $thumb, $from_arm);
+    next unless walk($address, $thumb, $from_arm, $from_thumb);
     for my $finding (@pending) {
       my ($name, $at) = @$finding;
       $maybe{$name} //= [0, $at];
