@@ -752,6 +752,68 @@ TEST_F(BuiltFixture, ObjectsFromTheAssemblerGoByTheirMappingSymbols) {
   EXPECT_EQ(readFile(object), before) << "the check changed " << object;
 }
 
+// The loader maps each segment from its first page on, over what an earlier
+// one mapped there. Here the program's note segment is made a second code
+// segment that maps another copy of the first page, clz at the entry point,
+// over the first: the processor runs what the later one maps.
+TEST_F(BuiltFixture, JudgesWhatALaterSegmentMapsOverAnEarlierOne) {
+  const std::string path = build("code_walk.S", "overlaid", {"-DV4T_ONLY"});
+  for (const std::string &file : {path, path + ".stripped"}) {
+    std::string elf = readFile(file);
+    auto field = [&](size_t at) {
+      return unsigned(uint8_t(elf[at])) | unsigned(uint8_t(elf[at + 1])) << 8 |
+             unsigned(uint8_t(elf[at + 2])) << 16 |
+             unsigned(uint8_t(elf[at + 3])) << 24;
+    };
+    auto setField = [&](size_t at, unsigned value) {
+      for (int i = 0; i < 4; ++i) {
+        elf[at + i] = char(value >> (8 * i));
+      }
+    };
+    const unsigned entry = field(24), phoff = field(28);
+    const size_t count = uint8_t(elf[44]);
+    size_t load = 0, note = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const size_t header = phoff + 32 * i;
+      if (field(header) == 1 && load == 0) {
+        load = header;
+      } else if (field(header) == 4) {
+        note = header;
+      }
+    }
+    ASSERT_NE(load, 0u);
+    ASSERT_NE(note, 0u) << "no note segment to make a code segment of";
+    const unsigned vaddr = field(load + 8), size = field(load + 16);
+    ASSERT_EQ(field(load + 4), 0u) << "the first segment maps the file's start";
+    std::string page = elf.substr(0, size);
+    const size_t at = entry - vaddr;
+    ASSERT_LE(at + 4, page.size());
+    for (int i = 0; i < 4; ++i) {
+      page[at + i] = char(0xe16f0f10u >> (8 * i)); // clz r0, r0
+    }
+    const size_t offset = (elf.size() + 0xfff) & ~size_t(0xfff);
+    const unsigned overlay[] = {1,
+                                unsigned(offset),
+                                vaddr & ~0xfffu,
+                                vaddr & ~0xfffu,
+                                size,
+                                size,
+                                5,
+                                0x1000};
+    for (size_t i = 0; i < 8; ++i) {
+      setField(note + 4 * i, overlay[i]);
+    }
+    elf.resize(offset, '\0');
+    elf += page;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << elf;
+    Verdict verdict = judge(file);
+    EXPECT_EQ(verdict.check.status, 1) << file << ": " << verdict.check.err;
+    EXPECT_NE(verdict.check.err.find("clz (1)"), std::string::npos)
+        << verdict.check.err;
+    EXPECT_GE(verdict.onArmv4t.status, 128) << verdict.onArmv4t.summary();
+  }
+}
+
 // The GP2X's ARM920T runs little-endian code: a big-endian ARM program is
 // refused, for that reason alone.
 TEST_F(BuiltFixture, RefusesBigEndianArmCode) {

@@ -56,6 +56,7 @@ my $relocatable;
 # offset, size}, sorted by address; symbol tables, relocation sections and
 # data sections (index, called by start-up) by index.
 my (@code, @symtabs, @rels, @data, @dynamic, %code_at_index, $names);
+my @loads;    # a program's loaded segments, in order: address, size, offset
 # Mapping symbols of each section, function addresses, functions that never
 # return, the GOT, the symbol tables, and whether a source file is named.
 my (%mapped, %noreturn, %never_returns, $got, %symtab, $functions, %function_at, $named_file);
@@ -136,7 +137,10 @@ sub read_file {
   undecided('it has neither section headers nor program headers to find its code by')
     if !$shnum && !($phoff && $phnum);
   read_sections();
-  read_segments() if !$relocatable && $phoff && $phnum;
+  if (!$relocatable && $phoff && $phnum) {
+    read_segments();
+    map_overlapping_segments();
+  }
   unless (@code) {    # nothing in it runs
     print "no code\n";
     exit 0;
@@ -200,6 +204,7 @@ sub read_segments {
     undecided("its segment $i lies outside the file")
       if $poffset > $length || $filesz > $length - $poffset;
     undecided("its segment $i wraps around the address space") if $vaddr + $filesz > 0xffffffff;
+    push @loads, [$vaddr, $filesz, $poffset];
     my $at = $vaddr;
     for my $range (@covered, [$vaddr + $filesz, $vaddr + $filesz]) {
       my ($from, $to) = @$range;
@@ -211,6 +216,25 @@ sub read_segments {
       }
       $at = $to if $to > $at;
       last if $at >= $vaddr + $filesz;
+    }
+  }
+}
+
+# The loader maps each segment from its first page on, over what an earlier
+# one mapped there: where a later segment's page holds other bytes of the
+# file than the code there was read from, the code has the bytes the later
+# one maps (its own copy of them).
+sub map_overlapping_segments {
+  for my $s (@code) {
+    my ($from, $to) = ($s->{addr}, $s->{addr} + $s->{size});
+    for my $load (@loads) {
+      my ($vaddr, $filesz, $poffset) = @$load;
+      my $start = $vaddr & ~0xfff;
+      next if $poffset - ($vaddr - $start) < 0;    # the page would start before the file
+      my ($at, $end) = ($start > $from ? $start : $from, $vaddr + $filesz < $to ? $vaddr + $filesz : $to);
+      next if $at >= $end || $poffset - $vaddr == $s->{offset} - $s->{addr} && !$s->{bytes};
+      $s->{bytes} //= substr($elf, $s->{offset}, $s->{size});
+      substr($s->{bytes}, $at - $from, $end - $at) = substr($elf, $poffset - $vaddr + $at, $end - $at);
     }
   }
 }
@@ -230,16 +254,17 @@ sub section_at {
   }
   return undef;
 }
-sub word_at {
-  my ($s, $address) = @_;
+# SIZE bytes of S's code at ADDRESS, as the loader maps them (undef past
+# its end), read as an unsigned little-endian number.
+sub code_at {
+  my ($s, $address, $size) = @_;
   my $at = $address - $s->{addr};
-  return $at + 4 <= $s->{size} ? unpack('V', substr($elf, $s->{offset} + $at, 4)) : undef;
+  return undef unless $at + $size <= $s->{size};
+  return unpack(('C', 'v', undef, 'V')[$size - 1],
+    $s->{bytes} ? substr($s->{bytes}, $at, $size) : substr($elf, $s->{offset} + $at, $size));
 }
-sub half_at {
-  my ($s, $address) = @_;
-  my $at = $address - $s->{addr};
-  return $at + 2 <= $s->{size} ? unpack('v', substr($elf, $s->{offset} + $at, 2)) : undef;
-}
+sub word_at { return code_at($_[0], $_[1], 4); }
+sub half_at { return code_at($_[0], $_[1], 2); }
 
 # A NUL-ended string of a string table (a header), cut at its end.
 sub string_at {
@@ -837,8 +862,7 @@ sub thumb_switch_table {
   for my $n (0 .. $entries - 1) {
     my $entry = $base + $size * $n;
     my $t = section_at($entry) or return;
-    return if $entry + $size > $t->{addr} + $t->{size};
-    my $value = unpack(('C', 'v', undef, 'V')[$size - 1], substr($elf, $t->{offset} + $entry - $t->{addr}, $size));
+    my $value = code_at($t, $entry, $size) // return;
     $value -= 1 << (8 * $size) if ($signed || $size == 4) && $value >= 1 << (8 * $size - 1);
     mark_data($entry, $size);
     branch((($base + ($size == 4 ? $value : 2 * $value)) & 0xffffffff) | 1);
