@@ -59,7 +59,7 @@ my (@code, @symtabs, @rels, @data, @dynamic, %code_at_index, $names);
 my @loads;    # a program's loaded segments, in order: address, size, offset
 # Mapping symbols of each section, function addresses, functions that never
 # return, the GOT, the symbol tables, and whether a source file is named.
-my (%mapped, %noreturn, %never_returns, $got, %symtab, $functions, %function_at, $named_file);
+my (%mapped, %noreturn, $got, %symtab, $functions, $named_file);
 my %never = map { $_ => 1 } qw(exit _exit _Exit abort __assert_fail
   __stack_chk_fail __libc_fatal __chk_fail longjmp siglongjmp _longjmp
   __longjmp __cxa_throw __cxa_rethrow _Unwind_Resume pthread_exit __fortify_fail);
@@ -67,9 +67,12 @@ my %never = map { $_ => 1 } qw(exit _exit _Exit abort __assert_fail
 my (%relocations, %slot_name);
 # Each code byte's kind: 'a' ARM, 't' Thumb, 'd' data, '?' to be followed,
 # for all code sections one after another (each from its base, which is
-# even); and a bit for each halfword the walks ran, PC-relative loads read
-# and walks from ARM code into Thumb code ran.
-my ($kinds, %bits) = ('', seen => '', data => '', from_arm => '', from_thumb => '');
+# even); and a bit for each halfword the walks ran, PC-relative loads read,
+# walks from ARM code into Thumb code ran and from Thumb code into ARM code,
+# where a function symbol stands, and whether a function there is known to
+# return or never to.
+my ($kinds, %bits) = ('', seen => '', data => '', from_arm => '', from_thumb => '',
+  function => '', returns_known => '', never_returns => '');
 my ($by_symbols, $followed) = (0, 0);
 # PLT entries that call __libc_start_main.
 my %starts_main;
@@ -254,17 +257,26 @@ sub section_at {
   }
   return undef;
 }
-# SIZE bytes of S's code at ADDRESS, as the loader maps them (undef past
-# its end), read as an unsigned little-endian number.
-sub code_at {
-  my ($s, $address, $size) = @_;
+# A word, halfword or byte of S's code at ADDRESS, as the loader maps it
+# (undef past its end).
+sub word_at {
+  my ($s, $address) = @_;
   my $at = $address - $s->{addr};
-  return undef unless $at + $size <= $s->{size};
-  return unpack(('C', 'v', undef, 'V')[$size - 1],
-    $s->{bytes} ? substr($s->{bytes}, $at, $size) : substr($elf, $s->{offset} + $at, $size));
+  return undef unless $at + 4 <= $s->{size};
+  return unpack('V', $s->{bytes} ? substr($s->{bytes}, $at, 4) : substr($elf, $s->{offset} + $at, 4));
 }
-sub word_at { return code_at($_[0], $_[1], 4); }
-sub half_at { return code_at($_[0], $_[1], 2); }
+sub half_at {
+  my ($s, $address) = @_;
+  my $at = $address - $s->{addr};
+  return undef unless $at + 2 <= $s->{size};
+  return unpack('v', $s->{bytes} ? substr($s->{bytes}, $at, 2) : substr($elf, $s->{offset} + $at, 2));
+}
+sub byte_at {
+  my ($s, $address) = @_;
+  my $at = $address - $s->{addr};
+  return undef unless $at + 1 <= $s->{size};
+  return unpack('C', $s->{bytes} ? substr($s->{bytes}, $at, 1) : substr($elf, $s->{offset} + $at, 1));
+}
 
 # A NUL-ended string of a string table (a header), cut at its end.
 sub string_at {
@@ -312,7 +324,6 @@ sub read_symbols {
       }
     }
   }
-  %function_at = map { ($_ & ~1) => 1 } unpack('V*', $functions // '');
   # An object stripped of its symbols (and so of its relocations) has no
   # path that is certain to run.
   undecided('it is an object without symbols, so none of its code is certain to run')
@@ -519,7 +530,10 @@ sub find_roots {
   for my $s (@code) {
     root(\$tentative, $s->{addr}, 0) if kind_at($s, $s->{addr}) eq '?';
   }
-  root(\$now, $_, 1) for unpack('V*', $functions // '');
+  for my $function (unpack('V*', $functions // '')) {
+    root(\$now, $function, 1);
+    flag('function', $function & ~1, 2);
+  }
   for my $index (@dynamic) {    # DT_INIT and DT_FINI, called from ARM code
     my $s = header($index);
     for (my $at = 0; $at + 8 <= $s->{size}; $at += 8) {
@@ -625,10 +639,12 @@ sub inferred_noreturn {
 # relocation or its encoding says so, or a function symbol stands there.
 sub target_certain {
   my ($s, $target) = @_;
-  return targets_known($s) || $function_at{ $target & ~1 };
+  return 1 if targets_known($s);
+  my $t = section_at($target & ~1);
+  return $t && flagged($t, 'function', $target & ~1);
 }
 # Whether the function at VALUE (odd for Thumb code) never returns, from its
-# code: its first straight run of instructions, up to 64 of them, leads to
+# code: its first straight run of instructions, up to 16 of them, leads to
 # an exit system call, or to a call or a jump of a function that never
 # returns (through ld's Thumb stub, bx pc, too). A return, a conditional or
 # computed jump, or data on the way counts as returning.
@@ -637,16 +653,18 @@ sub never_returns {
   $depth //= 0;
   my $address = $value & ~1;
   return 1 if $noreturn{$address};
-  return $never_returns{$value} if exists $never_returns{$value};
+  my $s = section_at($address) or return 0;
+  return flagged($s, 'never_returns', $address) if flagged($s, 'returns_known', $address);
   return 0 if $depth > 8;
-  $never_returns{$value} = 0;    # while it is looked at: a call of itself returns
-  return $never_returns{$value} =
-    $value & 1 ? thumb_never_returns($address, $depth) : arm_never_returns($address, $depth);
+  flag('returns_known', $address, 2);    # while it is looked at: a call of itself returns
+  my $never = $value & 1 ? thumb_never_returns($address, $depth) : arm_never_returns($address, $depth);
+  flag('never_returns', $address, 2) if $never;
+  return $never;
 }
 sub thumb_never_returns {
   my ($address, $depth) = @_;
   my $call = -1;    # the system call r7 was set to
-  for (1 .. 64) {
+  for (1 .. 16) {
     my $s = section_at($address) or return 0;
     return 0 if kind_at($s, $address) eq 'd' || flagged($s, 'data', $address);
     my $h = half_at($s, $address) // return 0;
@@ -678,7 +696,7 @@ sub thumb_never_returns {
 }
 sub arm_never_returns {
   my ($address, $depth) = @_;
-  for (1 .. 64) {
+  for (1 .. 16) {
     my $s = section_at($address) or return 0;
     return 0 if kind_at($s, $address) eq 'd' || flagged($s, 'data', $address);
     my $w = word_at($s, $address) // return 0;
@@ -761,7 +779,7 @@ sub walk {
   my ($address, $thumb, $from_arm, $from_thumb) = @_;
   my $p = { address => $address, thumb => $thumb, from_arm => $from_arm,
     from_thumb => $from_thumb, steps => 0, after_link => 0, loaded => {}, constant => {},
-    below => {}, call => -1 };
+    below => {}, call => -1, instruction => {} };
   my $own = walked_as($thumb, $from_arm, $from_thumb);
   while (1) {
     my $s = section_at($p->{address}) or return 1;
@@ -794,8 +812,8 @@ sub thumb_step {
   my $h = half_at($s, $address) // return 1;
   my $second = half_at($s, $address + 2);
   check($address, thumb_newer($h, $second));
-  my $i = { h => $h, second => $second, rd => $h & 7,
-    next => $address + (thumb_pair($h, $second) ? 4 : 2) };
+  my $i = $p->{instruction};    # one record for the path's every instruction
+  @$i{qw(h second rd next)} = ($h, $second, $h & 7, $address + (thumb_pair($h, $second) ? 4 : 2));
   return 1 if thumb_exit_call($p, $i);
   thumb_switch_bound($p, $i);
   for my $idiom (@thumb_idioms) {
@@ -862,7 +880,7 @@ sub thumb_switch_table {
   for my $n (0 .. $entries - 1) {
     my $entry = $base + $size * $n;
     my $t = section_at($entry) or return;
-    my $value = code_at($t, $entry, $size) // return;
+    my $value = ($size == 1 ? byte_at($t, $entry) : $size == 2 ? half_at($t, $entry) : word_at($t, $entry)) // return;
     $value -= 1 << (8 * $size) if ($signed || $size == 4) && $value >= 1 << (8 * $size - 1);
     mark_data($entry, $size);
     branch((($base + ($size == 4 ? $value : 2 * $value)) & 0xffffffff) | 1);
@@ -984,11 +1002,10 @@ sub arm_step {
   check($address, arm_newer($w));
   my $cond = $w >> 28;
   my $always = $cond == 14;
-  my $i = { w => $w, cond => $cond, always => $always,
-    ends => $always && !$p->{after_link}, class => ($w >> 25) & 7,
-    rn => ($w >> 16) & 15, rd => ($w >> 12) & 15, rm => $w & 15,
-    load => ($w >> 20) & 1, up => ($w >> 23) & 1, next => $address + 4,
-    linked => $p->{after_link} };
+  my $i = $p->{instruction};    # one record for the path's every instruction
+  @$i{qw(w cond always ends class rn rd rm load up next linked)} = ($w, $cond, $always,
+    $always && !$p->{after_link}, ($w >> 25) & 7, ($w >> 16) & 15, ($w >> 12) & 15, $w & 15,
+    ($w >> 20) & 1, ($w >> 23) & 1, $address + 4, $p->{after_link});
   $p->{after_link} = $w == 0xe1a0e00f || ($w & 0xfffff000) == 0xe28fe000;
   if (($w & 0xfffff000) == 0xe28fe000) {    # add lr, pc, #n: where the call returns
     root(\$later, ($address + 8 + immediate($w)) & 0xffffffff, $certain);
@@ -997,12 +1014,13 @@ sub arm_step {
   my $class = $i->{class};
   my $went = $cond == 15 ? 'on'
     : $class == 5 ? arm_branch($p, $s, $i)
-    : arm_exit_call($p, $s, $i) // arm_bx($p, $s, $i)
-    // ($class == 2 || ($class == 3 && !($w & 16)) ? arm_load_store($p, $s, $i)
-      : $class == 4 ? arm_load_store_multiple($p, $s, $i)
-      : $class == 6 ? arm_coprocessor_load($p, $s, $i)
-      : $class <= 1 ? arm_data_processing($p, $s, $i)
-      : forget_registers($p));
+    : ($w & 0x0ffffff0) == 0x012fff10 ? arm_bx($p, $s, $i)
+    : $class == 2 || ($class == 3 && !($w & 16)) ? arm_load_store($p, $s, $i)
+    : $class == 4 ? arm_load_store_multiple($p, $s, $i)
+    : $class == 6 ? arm_coprocessor_load($p, $s, $i)
+    : $class <= 1 ? arm_data_processing($p, $s, $i)
+    : $class == 7 ? arm_exit_call($p, $s, $i) // forget_registers($p)
+    : forget_registers($p);
   return 1 if $went eq 'end';
   track_arm_registers($p, $i);
   $p->{address} = $i->{next};
@@ -1010,7 +1028,7 @@ sub arm_step {
 }
 sub forget_registers {
   my ($p) = @_;
-  $p->{$_} = {} for qw(loaded constant below);
+  %{ $p->{$_} } = () for qw(loaded constant below);
   return 'on';
 }
 # What mov rD, #n put in a register and cmp rN, #n bounds it by, as long as
@@ -1060,7 +1078,6 @@ sub arm_exit_call {    # swi exit, exit_group
 }
 sub arm_bx {    # bx rM: a call, or ld's veneer passing on the call that reached it
   my ($p, $s, $i) = @_;
-  return undef unless ($i->{w} & 0x0ffffff0) == 0x012fff10;
   my $target = $p->{loaded}{ $i->{rm} };
   if (defined $target) {
     branch($target, $i->{linked} || $p->{from_arm} && $p->{steps} == 2);
