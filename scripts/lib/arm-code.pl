@@ -57,6 +57,7 @@ my $relocatable;
 # data sections (index, called by start-up) by index.
 my (@code, @symtabs, @rels, @data, @dynamic, %code_at_index, $names);
 my @loads;    # a program's loaded segments, in order: address, size, offset
+my $dynamic_segment;    # its dynamic segment: offset, size
 # Mapping symbols of each section, function addresses, functions that never
 # return, the GOT, the symbol tables, and whether a source file is named.
 my (%mapped, %noreturn, $got, %symtab, $functions, $named_file);
@@ -202,6 +203,8 @@ sub read_segments {
   for my $i (0 .. $phnum - 1) {
     my ($ptype, $poffset, $vaddr, undef, $filesz, undef, $pflags) =
       unpack('V7', substr($elf, $phoff + $i * $phentsize, 28));
+    $dynamic_segment = [$poffset, $filesz]
+      if $ptype == 2 && $poffset <= $length && $filesz <= $length - $poffset;
     # PT_LOAD: the ARMv4T has no execute-never, so a data segment runs too.
     next unless $ptype == 1 && $filesz;
     undecided("its segment $i lies outside the file")
@@ -403,6 +406,48 @@ sub plus {
   return ((($base & ~1) + $addend) & 0xffffffff) | ($base & 1);
 }
 
+# The dynamic section's entries, tag => value (the first of each), from its
+# section or, without section headers, its segment.
+sub dynamic_entries {
+  my ($offset, $size);
+  if (@dynamic) {
+    my $s = header($dynamic[0]);
+    ($offset, $size) = ($s->{offset}, $s->{size});
+  } elsif (!$shnum && $dynamic_segment) {
+    ($offset, $size) = @$dynamic_segment;
+  } else {
+    return {};
+  }
+  my %entries;
+  for (my $at = 0; $at + 8 <= $size; $at += 8) {
+    my ($tag, $value) = unpack('V V', substr($elf, $offset + $at, 8));
+    last if $tag == 0;
+    $entries{$tag} //= $value;
+  }
+  return \%entries;
+}
+# Where SIZE bytes at ADDRESS lie in the file, by the loaded segments; undef
+# where no segment maps them from it.
+sub file_offset {
+  my ($address, $size) = @_;
+  for my $load (@loads) {
+    my ($vaddr, $filesz, $poffset) = @$load;
+    return $poffset + $address - $vaddr
+      if $address >= $vaddr && $size <= $filesz && $address - $vaddr <= $filesz - $size;
+  }
+  return undef;
+}
+# A NUL-ended string at ADDRESS in the string table the dynamic section
+# names, cut at its end.
+sub dynamic_string {
+  my ($strings, $size, $at) = @_;
+  return '' if $at >= $size;
+  my $from = file_offset($strings + $at, 1) // return '';
+  my $nul = index($elf, "\0", $from);
+  my $end = $from + $size - $at < $length ? $from + $size - $at : $length;
+  return substr($elf, $from, ($nul >= 0 && $nul < $end ? $nul : $end) - $from);
+}
+
 # ---------------------------------------------------------------------------
 # 2. Tell code from data by the mapping symbols.
 
@@ -465,13 +510,45 @@ sub mark_data { my ($address, $bytes) = @_; flag('data', $address, $bytes); }
 # __libc_start_main.
 sub find_plt_entries {
   for my $s (grep { section_name($_->{index}) eq '.plt' } @code) {
-    for (my $address = $s->{addr}; $address + 12 <= $s->{addr} + $s->{size}; $address += 4) {
-      my $slot = plt_entry_slot($s, $address) // next;
-      my $name = $slot_name{ $slot & 0xffffffff } // next;
-      $noreturn{$address} = 1 if $never{$name};
-      $starts_main{$address} = 1 if $name eq '__libc_start_main';
-    }
+    name_plt_entries($s, $s->{addr}, $s->{addr} + $s->{size});
   }
+  plt_by_the_dynamic_segment() unless $shnum;
+}
+sub name_plt_entries {
+  my ($s, $from, $to) = @_;
+  for (my $address = $from; $address + 12 <= $to; $address += 4) {
+    my $slot = plt_entry_slot($s, $address) // next;
+    my $name = $slot_name{ $slot & 0xffffffff } // next;
+    $noreturn{$address} = 1 if $never{$name};
+    $starts_main{$address} = 1 if $name eq '__libc_start_main';
+  }
+}
+# Without section headers (as sstrip leaves a program), the PLT's slots are
+# named by the dynamic section's relocations (DT_JMPREL, DT_PLTRELSZ, with
+# DT_SYMTAB and DT_STRTAB), and the PLT itself is where its slots first
+# lead: the GOT's first slot for a function (DT_PLTGOT's fourth word) holds
+# the PLT's start, its 20-byte header, then an entry of 12 or 16 bytes for
+# each relocation.
+sub plt_by_the_dynamic_segment {
+  my $dynamic = dynamic_entries();
+  my ($rels, $size, $symbols, $strings, $got) = @$dynamic{23, 2, 6, 5, 3};
+  return unless defined $rels && defined $size && defined $symbols && defined $strings &&
+    defined $got;
+  my $strings_size = $dynamic->{10} // 0;
+  my $count = int($size / 8);
+  for my $n (0 .. $count - 1) {
+    my $at = file_offset($rels + 8 * $n, 8) // last;
+    my ($slot, $info) = unpack('V V', substr($elf, $at, 8));
+    next unless ($info & 255) == 22;    # R_ARM_JUMP_SLOT
+    my $symbol = file_offset($symbols + 16 * ($info >> 8), 16) // next;
+    $slot_name{$slot} = dynamic_string($strings, $strings_size, unpack('V', substr($elf, $symbol, 4)));
+  }
+  my $first = file_offset($got + 12, 4) // return;
+  my $plt = unpack('V', substr($elf, $first, 4));
+  my $s = section_at($plt) or return;
+  my $end = $plt + 20 + 16 * $count;
+  $end = $s->{addr} + $s->{size} if $end > $s->{addr} + $s->{size};
+  name_plt_entries($s, $plt, $end);
 }
 # The GOT slot a PLT entry at ADDRESS jumps through, in either of the old
 # ABI's forms: add ip, pc, #n; add ip, ip, #n; ldr pc, [ip, #n]! and the
@@ -534,12 +611,18 @@ sub find_roots {
     root(\$now, $function, 1);
     flag('function', $function & ~1, 2);
   }
-  for my $index (@dynamic) {    # DT_INIT and DT_FINI, called from ARM code
-    my $s = header($index);
-    for (my $at = 0; $at + 8 <= $s->{size}; $at += 8) {
-      my ($tag, $value) = unpack('V V', substr($elf, $s->{offset} + $at, 8));
-      last if $tag == 0;
-      root(\$now, $value, 1, 1) if $tag == 12 || $tag == 13;
+  # DT_INIT and DT_FINI, and without section headers what the dynamic
+  # section's arrays hold (DT_PREINIT_ARRAY, DT_INIT_ARRAY, DT_FINI_ARRAY),
+  # called from ARM code.
+  my $dynamic = dynamic_entries();
+  defined $dynamic->{$_} && root(\$now, $dynamic->{$_}, 1, 1) for 12, 13;
+  for my $array ($shnum ? () : ([32, 33], [25, 27], [26, 28])) {
+    my ($address, $size) = @$dynamic{@$array};
+    next unless defined $address && defined $size;
+    for (my $at = 0; $at + 4 <= $size; $at += 4) {
+      my $entry = file_offset($address + $at, 4) // last;
+      my $value = unpack('V', substr($elf, $entry, 4));
+      root(\$now, $value, 1, 1) unless $value == 0 || $value == 0xffffffff;
     }
   }
   # Pointers into the code held elsewhere in the program: those the C
