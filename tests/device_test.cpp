@@ -487,6 +487,10 @@ const Walk walks[] = {
      "code_walk.S",
      {"-DTHUMB_NORETURN"},
      {"-DTHUMB_NORETURN", "-DV4T_ONLY"}},
+    {"ThumbCallOfExitThroughLdsStub",
+     "code_walk.S",
+     {"-DTHUMB_EXIT_STUB"},
+     {"-DTHUMB_EXIT_STUB", "-DV4T_ONLY"}},
     // A Thumb switch through GCC's helper, its table after the call.
     {"ThumbSwitchThroughGccsHelper",
      "code_walk.S",
