@@ -1105,7 +1105,20 @@ sub arm_step {
     : $class == 7 ? arm_exit_call($p, $s, $i) // forget_registers($p)
     : forget_registers($p);
   return 1 if $went eq 'end';
-  track_arm_registers($p, $i);
+  # What mov rD, #n put in a register and cmp rN, #n bounds it by, as long
+  # as nothing else writes it.
+  my $writes = $i->{writes};
+  if ($writes >= 0) {
+    delete $p->{loaded}{$writes};
+    delete $p->{constant}{$writes};
+    delete $p->{below}{$writes};
+  }
+  if ($class == 1 && (($w >> 20) & 0x1f) == 0x1a && $always) {    # mov rD, #n
+    $p->{constant}{ $i->{rd} } = immediate($w);
+  } elsif ($class == 1 && (($w >> 20) & 0x1f) == 0x15) {    # cmp rN, #n
+    $p->{below}{ $i->{rn} } = immediate($w);
+  }
+  forget_registers($p) if $p->{after_link} && $cond != 14 || $class == 4 && $i->{load};
   $p->{address} = $i->{next};
   return undef;
 }
@@ -1113,23 +1126,6 @@ sub forget_registers {
   my ($p) = @_;
   %{ $p->{$_} } = () for qw(loaded constant below);
   return 'on';
-}
-# What mov rD, #n put in a register and cmp rN, #n bounds it by, as long as
-# nothing else writes it.
-sub track_arm_registers {
-  my ($p, $i) = @_;
-  my ($w, $class) = ($i->{w}, $i->{class});
-  if ($i->{writes} >= 0) {
-    delete $p->{$_}{ $i->{writes} } for qw(loaded constant below);
-  }
-  if ($class == 1 && (($w >> 20) & 0x1f) == 0x1a && $i->{always}) {    # mov rD, #n
-    $p->{constant}{ $i->{rd} } = immediate($w);
-  } elsif ($class == 1 && (($w >> 20) & 0x1f) == 0x15) {    # cmp rN, #n
-    $p->{below}{ $i->{rn} } = immediate($w);
-  }
-  if ($p->{after_link} && $i->{cond} != 14 || $class == 4 && $i->{load}) {
-    forget_registers($p);
-  }
 }
 sub arm_branch {    # b, bl; a call of __libc_start_main hands it main (r0) and init (r3)
   my ($p, $s, $i) = @_;
