@@ -174,9 +174,10 @@ void keepStartingState() {
 // keeps the face as the first member of TTF_Font. The check asks that face,
 // at the size and with the character map SDL_ttf chose, what SDL_ttf asks
 // it: glyph indices, kerning, and a glyph's bitmap as SDL_ttf loads and
-// renders it. It renders nothing through SDL_ttf, whose glyph rendering is
-// itself unsafe in some releases. Bitmap fonts, whose glyphs SDL_ttf 2.0 places
-// by other rules, are refused: the program's font is a TrueType file.
+// renders it. It renders no glyph alone through SDL_ttf, whose glyph
+// rendering is itself unsafe in some releases. Bitmap fonts, whose glyphs
+// SDL_ttf 2.0 places by other rules, are refused: the program's font is a
+// TrueType file.
 FT_Face faceOf(TTF_Font *ttfFont) {
   return *reinterpret_cast<FT_Face *>(ttfFont);
 }
