@@ -56,7 +56,8 @@ kind() {
 }
 for target in "${targets[@]}"; do
   log=$campaign/$target.log findings=$campaign/$target/findings
-  coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' "$log" | tail -n 1)
+  coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' "$log" | tail -n 1) || true
+  coverage=${coverage:-no coverage figure yet} # a failure among the seeds comes before one
   found=()
   while IFS= read -r file; do
     found+=("$file")
