@@ -249,7 +249,10 @@ INSTANTIATE_TEST_SUITE_P(, NoDisplay, ::testing::Values(SIGINT, SIGTERM),
 // libraries) reads 1-, 2- and 4-bit embedded bitmaps as 8-bit ones, 2.0.9
 // (the release Open2x's library makefile selects, with FreeType 2.3.5)
 // writes past the surface it renders a 1-bit glyph into, and 2.0.10 draws
-// them as 2.0.11 does. Outline glyphs are drawn by all of them.
+// them as 2.0.11 does. Outline glyphs are drawn by all of them. Told of a
+// release before 2.0.10, the hooks end the program when it renders a text
+// from embedded bitmaps: so a refused font is refused before the check has
+// SDL_ttf make any of its texts.
 struct ReleaseCase {
   const char *name;
   const char *release;

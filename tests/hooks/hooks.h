@@ -26,7 +26,8 @@
 //   FIRSTTEST_HOOK_MARKS    flip numbers, "1,20000": at each, log the time
 //                           (CLOCK_MONOTONIC) and the resident memory
 // The preloaded TTF_RenderGlyph_Shaded, unsafe on SDL_ttf 2.0.9, aborts the
-// program whatever the settings.
+// program whatever the settings, and so does a text rendered from embedded
+// bitmaps when FIRSTTEST_HOOK_TTF_VERSION says a release before 2.0.10.
 //
 // Event specs: key/SYM/MOD, keyup/SYM/MOD, jdown/B, jup/B, axis/A/V, hat/V,
 // ball, motion, mdown/B, active, quit.

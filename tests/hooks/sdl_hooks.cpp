@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -266,11 +268,39 @@ void TTF_CloseFont(TTF_Font *font) {
   real<void (*)(TTF_Font *)>("TTF_CloseFont")(font);
 }
 
+// Whether FreeType takes one of TEXT's glyphs from an embedded bitmap at the
+// font's size. SDL_ttf 2.0 keeps its face first in its TTF_Font, and loads
+// glyphs with FT_LOAD_DEFAULT, again, after this.
+bool drawsFromAnEmbeddedBitmap(TTF_Font *font, const char *text) {
+  const FT_Face face = *reinterpret_cast<FT_Face *>(font);
+  for (const char *c = text; *c != '\0'; ++c) {
+    const FT_UInt glyph = FT_Get_Char_Index(face, FT_ULong(Uint8(*c)));
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0 &&
+        face->glyph->format == FT_GLYPH_FORMAT_BITMAP) {
+      return true;
+    }
+  }
+  return false;
+}
+
 SDL_Surface *TTF_RenderText_Blended(TTF_Font *font, const char *text,
                                     SDL_Color fg) {
   static const char *replacement = getenv("FIRSTTEST_HOOK_TEXT");
   if (replacement != nullptr) {
     text = replacement;
+  }
+  // SDL_ttf 2.0.7 to 2.0.9 read or write past a glyph from a 1-, 2- or 4-bit
+  // embedded bitmap: told it runs on one of them, the program must make no
+  // text with such a glyph, neither in its font check nor in a frame.
+  const SDL_version *linked = TTF_Linked_Version();
+  if (SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) <
+          SDL_VERSIONNUM(2, 0, 10) &&
+      drawsFromAnEmbeddedBitmap(font, text)) {
+    fprintf(stderr,
+            "sdl_hooks: \"%s\" rendered from embedded bitmaps on SDL_ttf "
+            "%d.%d.%d\n",
+            text, linked->major, linked->minor, linked->patch);
+    abort();
   }
   static auto render =
       real<SDL_Surface *(*)(TTF_Font *, const char *, SDL_Color)>(
