@@ -787,10 +787,7 @@ sub arm_never_returns {
     return 0 if $cond == 15;
     if ($class == 5) {    # b, bl
       return 0 if $cond != 14;
-      my $offset = $w & 0xffffff;
-      $offset -= 1 << 24 if $offset & 0x800000;
-      my $target = branch_target($s, $address, ($address + 8 + 4 * $offset) & 0xffffffff,
-        4 * $offset, 0);
+      my $target = arm_branch_target($s, $address, $w);
       my $never = calls_noreturn($s, $address, $target) ||
         defined $target && never_returns($target, $depth + 1);
       return $never if !($w & (1 << 24)) || $never;
@@ -814,6 +811,13 @@ sub arm_writes_pc {
   my $opcode = ($w >> 21) & 15;
   return $class <= 1 && (($w >> 12) & 15) == 15 && ($opcode < 8 || $opcode > 11) &&
     !($class == 0 && ($w & 0x90) == 0x90);
+}
+# Where an ARM b or bl, W, at ADDRESS goes.
+sub arm_branch_target {
+  my ($s, $address, $w) = @_;
+  my $offset = $w & 0xffffff;
+  $offset -= 1 << 24 if $offset & 0x800000;
+  return branch_target($s, $address, ($address + 8 + 4 * $offset) & 0xffffffff, 4 * $offset, 0);
 }
 # Where a Thumb bl at ADDRESS goes.
 sub thumb_call_target {
@@ -1130,10 +1134,7 @@ sub forget_registers {
 sub arm_branch {    # b, bl; a call of __libc_start_main hands it main (r0) and init (r3)
   my ($p, $s, $i) = @_;
   my ($w, $address) = ($i->{w}, $p->{address});
-  my $offset = $w & 0xffffff;
-  $offset -= 1 << 24 if $offset & 0x800000;
-  my $target = branch_target($s, $address, ($address + 8 + 4 * $offset) & 0xffffffff,
-    4 * $offset, 0);
+  my $target = arm_branch_target($s, $address, $w);
   my $call = ($w >> 24) & 1;
   branch_from($s, $target, $call, !$call && $p->{from_thumb}) if defined $target;
   if (defined $target && $starts_main{$target} && $call) {
@@ -1319,9 +1320,7 @@ sub judge_marked_thumb {
     my $second = $at + 4 <= $to ? half_at($s, $address + 2) : undef;
     check($address, thumb_newer($h, $second));
     if (($h >> 11) == 0x1e && defined $second && ($second >> 11) == 0x1f) {    # bl
-      my $offset = (($h & 0x7ff) << 12) | (($second & 0x7ff) << 1);
-      $offset -= 1 << 23 if $offset & (1 << 22);
-      my $target = branch_target($s, $address, ($address + 4 + $offset) & 0xffffffff, $offset, 1);
+      my $target = thumb_call_target($s, $address, $h, $second);
       my $t = defined $target && section_at($target);
       root(\$now, $target | 1, 1) if $t && !$t->{mapped};
     }
@@ -1344,10 +1343,7 @@ sub judge_marked_arm {
     my $w = word_at($s, $address);
     check($address, arm_newer($w));
     next unless (($w >> 25) & 7) == 5 && ($w >> 28) != 15;    # b, bl
-    my $offset = $w & 0xffffff;
-    $offset -= 1 << 24 if $offset & 0x800000;
-    my $target = branch_target($s, $address, ($address + 8 + 4 * $offset) & 0xffffffff,
-      4 * $offset, 0);
+    my $target = arm_branch_target($s, $address, $w);
     my $t = defined $target && section_at($target);
     root(\$now, $target, 1) if $t && !$t->{mapped};
   }
