@@ -164,6 +164,22 @@ extern "C" int SDL_UpperBlit(SDL_Surface *source, SDL_Rect *sourceArea,
   return blit(source, sourceArea, destination, destinationArea);
 }
 
+namespace {
+
+// The program's texts: the target's frame texts and the shutdown text.
+const std::vector<const char *> &texts() {
+  static const std::vector<const char *> all = [] {
+    std::vector<const char *> list = {kShutdownText};
+    for (size_t i = 0; i < kFrameTextCount; ++i) {
+      list.push_back(kFrameTexts[i].text);
+    }
+    return list;
+  }();
+  return all;
+}
+
+} // namespace
+
 // Byte mutations rarely make what the check is for: half the mutations are
 // made on the font's structure.
 extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t maxSize);
@@ -171,12 +187,8 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t maxSize);
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size,
                                           size_t maxSize, unsigned int seed) {
   if (seed % 2 == 0) {
-    std::vector<const char *> texts = {kShutdownText};
-    for (size_t i = 0; i < kFrameTextCount; ++i) {
-      texts.push_back(kFrameTexts[i].text);
-    }
     if (const size_t mutated =
-            mutateFontStructure(data, size, maxSize, seed >> 1, texts)) {
+            mutateFontStructure(data, size, maxSize, seed >> 1, texts())) {
       return mutated;
     }
   }
@@ -220,11 +232,7 @@ bool measuresAsPromised() {
   if (!FT_IS_SCALABLE(faceOf(font))) {
     return false;
   }
-  std::vector<const char *> texts = {kShutdownText};
-  for (size_t i = 0; i < kFrameTextCount; ++i) {
-    texts.push_back(kFrameTexts[i].text);
-  }
-  for (const char *text : texts) {
+  for (const char *text : texts()) {
     int width, height;
     if (TTF_SizeText(font, text, &width, &height) != 0 ||
         !withinSixteenScreens(width, height)) {
@@ -242,9 +250,10 @@ bool measuresAsPromised() {
   return true;
 }
 
+// In the child, of a font the fuzzer has measured so.
 bool drawnAsPromised() {
   font = TTF_OpenFont(kFontPath, kFontSize);
-  if (font == nullptr || !measuresAsPromised()) {
+  if (font == nullptr) {
     return false;
   }
   const bool everyText = drawEveryText(); // a fault ends the child here

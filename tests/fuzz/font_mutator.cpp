@@ -27,6 +27,10 @@ void putBe16(uint8_t *at, int value) {
   at[0] = uint8_t((value >> 8) & 0xff);
   at[1] = uint8_t(value & 0xff);
 }
+void putLe16(uint8_t *at, int value) {
+  at[0] = uint8_t(value & 0xff);
+  at[1] = uint8_t((value >> 8) & 0xff);
+}
 
 struct Span {
   size_t at = 0, length = 0;
@@ -45,6 +49,18 @@ Span findTable(const uint8_t *data, size_t size, const char *tag) {
     }
   }
   return {};
+}
+
+// Puts VALUE at OFFSET into the input's table TAG; false when the table is
+// not there whole.
+bool putField(uint8_t *data, size_t size, const char *tag, size_t offset,
+              int value) {
+  const Span table = findTable(data, size, tag);
+  if (table.length < offset + 2) {
+    return false;
+  }
+  putBe16(data + table.at + offset, value);
+  return true;
 }
 
 // The texts' characters, their glyphs, and the pairs of glyphs that stand
@@ -141,12 +157,7 @@ bool moveLeft(uint8_t *data, size_t size, const TextGlyphs &text,
 // Puts the ascender anywhere from below the baseline to well above it.
 bool moveAscender(uint8_t *data, size_t size, const TextGlyphs & /*text*/,
                   unsigned seed) {
-  const Span hhea = findTable(data, size, "hhea");
-  if (hhea.length < 6) {
-    return false;
-  }
-  putBe16(data + hhea.at + 4, int(seed % 2800) - 300);
-  return true;
+  return putField(data, size, "hhea", 4, int(seed % 2800) - 300);
 }
 
 // Moves one letter of an embedded strike left: its bearing in the image's
@@ -309,11 +320,8 @@ bool movePcfGlyphLeft(uint8_t *data, size_t size, const TextGlyphs &text,
   const int left = pixelsLeft(seed >> 8);
   if (compressed) {
     data[at] = uint8_t(0x80 + left);
-  } else if (bigEndian(metrics)) {
-    putBe16(data + at, left);
   } else {
-    putBe16(data + at, left);
-    std::swap(data[at], data[at + 1]);
+    (bigEndian(metrics) ? putBe16 : putLe16)(data + at, left);
   }
   return true;
 }
@@ -322,12 +330,7 @@ bool movePcfGlyphLeft(uint8_t *data, size_t size, const TextGlyphs &text,
 // grows, up to tens of megabytes a text.
 bool scaleUp(uint8_t *data, size_t size, const TextGlyphs & /*text*/,
              unsigned seed) {
-  const Span head = findTable(data, size, "head");
-  if (head.length < 20) {
-    return false;
-  }
-  putBe16(data + head.at + 18, int(16 + seed % 200));
-  return true;
+  return putField(data, size, "head", 18, int(16 + seed % 200));
 }
 
 // Where a simple TrueType glyph's two-byte x and y deltas lie.
