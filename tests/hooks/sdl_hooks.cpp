@@ -159,6 +159,21 @@ struct PipeToVirtualJoystick {
   }
 } virtualJoystick;
 
+// Whether FreeType takes one of TEXT's glyphs from an embedded bitmap at the
+// font's size. SDL_ttf 2.0 keeps its face first in its TTF_Font, and loads
+// glyphs with FT_LOAD_DEFAULT, again, after this.
+bool drawsFromAnEmbeddedBitmap(TTF_Font *font, const char *text) {
+  const FT_Face face = *reinterpret_cast<FT_Face *>(font);
+  for (const char *c = text; *c != '\0'; ++c) {
+    const FT_UInt glyph = FT_Get_Char_Index(face, FT_ULong(Uint8(*c)));
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0 &&
+        face->glyph->format == FT_GLYPH_FORMAT_BITMAP) {
+      return true;
+    }
+  }
+  return false;
+}
+
 } // namespace
 
 extern "C" {
@@ -266,21 +281,6 @@ TTF_Font *TTF_OpenFont(const char *file, int size) {
 void TTF_CloseFont(TTF_Font *font) {
   record(hooklog::ttfCloseFont());
   real<void (*)(TTF_Font *)>("TTF_CloseFont")(font);
-}
-
-// Whether FreeType takes one of TEXT's glyphs from an embedded bitmap at the
-// font's size. SDL_ttf 2.0 keeps its face first in its TTF_Font, and loads
-// glyphs with FT_LOAD_DEFAULT, again, after this.
-bool drawsFromAnEmbeddedBitmap(TTF_Font *font, const char *text) {
-  const FT_Face face = *reinterpret_cast<FT_Face *>(font);
-  for (const char *c = text; *c != '\0'; ++c) {
-    const FT_UInt glyph = FT_Get_Char_Index(face, FT_ULong(Uint8(*c)));
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0 &&
-        face->glyph->format == FT_GLYPH_FORMAT_BITMAP) {
-      return true;
-    }
-  }
-  return false;
 }
 
 SDL_Surface *TTF_RenderText_Blended(TTF_Font *font, const char *text,
