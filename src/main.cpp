@@ -326,7 +326,10 @@ void LoadFont(u8 size) {
   bool safe =
       faceHas(faceOf(font), kScalableFace) && drawsSafely(kShutdownText);
   for (size_t i = 0; safe && i < kFrameTextCount; ++i) {
-    safe = drawsSafely(kFrameTexts[i].text);
+    // The desktop draws each line twice, its shadow first: once will do.
+    if (i == 0 || strcmp(kFrameTexts[i].text, kFrameTexts[i - 1].text) != 0) {
+      safe = drawsSafely(kFrameTexts[i].text);
+    }
   }
   if (!safe) {
     TTF_CloseFont(font);
